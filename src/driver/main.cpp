@@ -1,0 +1,5 @@
+// Entry point of the conversion run.
+int main()
+{
+    return 0;
+}

@@ -1,0 +1,32 @@
+// Case-blind file names on a file system that distinguishes case.
+//
+// The data files are named in upper case by the renames and in lower case by the loaders and
+// writers; both must reach the same file. We emulate a case-insensitive, case-preserving file
+// system: an existing file is found whatever the case of its name, and a new file is created under
+// the name as given. Letters are compared as ASCII only.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zumgrade {
+
+enum class NameLookup {
+    notFound,   // no entry of the directory matches; `name` is the name as given
+    found,      // exactly one entry matches; `name` is that entry's path as it stands on disk
+    ambiguous,  // two or more entries differ only in case; none may be picked silently
+};
+
+struct ResolvedName {
+    NameLookup lookup = NameLookup::notFound;
+    std::string name;
+};
+
+// Looks up the last component of `path` in its directory (the current directory when the path has
+// no slash) without regard to ASCII case. A failure to read the directory counts as not found.
+ResolvedName resolveCaseBlind(std::string_view path);
+
+// True when the two names are equal but for ASCII case.
+bool equalIgnoringCase(std::string_view a, std::string_view b);
+
+}  // namespace zumgrade
