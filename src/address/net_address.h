@@ -1,0 +1,39 @@
+// The network address of every data file: zone:net/node.point@domain.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/little_endian.h"
+
+namespace zumgrade {
+
+// The 20-byte address image, exactly as the data files hold it. A number of -1 is a wildcard;
+// the bytes of `domain` behind its NUL carry no meaning but travel with the record.
+struct NetAddress {
+    le16 zone;
+    le16 net;
+    le16 node;
+    le16 point;        // 0: the node itself, not a point
+    Bytes<12> domain;  // NUL-terminated; empty: no domain
+};
+static_assert(sizeof(NetAddress) == 20);
+static_assert(offsetof(NetAddress, zone) == 0);
+static_assert(offsetof(NetAddress, net) == 2);
+static_assert(offsetof(NetAddress, node) == 4);
+static_assert(offsetof(NetAddress, point) == 6);
+static_assert(offsetof(NetAddress, domain) == 8);
+
+// Builds an address from its numbers and a domain of at most 11 characters (longer is cut).
+NetAddress makeAddress(std::int16_t zone, std::int16_t net, std::int16_t node, std::int16_t point,
+                       std::string_view domain = {});
+
+// 1 when the four numbers are equal and the domains are equal or either is empty, else 0.
+int addressEqual(const NetAddress& a, const NetAddress& b);
+
+// Orders by zone, net, node, point as signed numbers; the domain takes no part. The result is the
+// difference of the first numbers that differ, 0 when all four are equal.
+int addressCompare(const NetAddress& a, const NetAddress& b);
+
+}  // namespace zumgrade
