@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 
 #include "node_fixtures.h"
@@ -112,7 +114,7 @@ TEST(WriteNodeDatabase, AFailedWriteIsReportedAndLeavesTheOldFile)
     std::signal(SIGXFSZ, savedHandler);
 
     EXPECT_EQ(result, -1);
-    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(reason, std::strerror(EFBIG));
     EXPECT_EQ(readFileBytes("zumek.nod"), old);
     EXPECT_EQ(directoryEntries(), std::vector<std::string>{"zumek.nod"});
 }

@@ -78,7 +78,8 @@ TEST(NodeList, RandomInsertsGiveAscendingOrderWithTheFirstOfEachAddress)
         EXPECT_EQ(added, expected.emplace(numbersOf(address), marker).second);
     }
     ASSERT_EQ(list.size(), expected.size());
-    EXPECT_EQ(contentsOf(list), std::vector<std::pair<Numbers, int>>(expected.begin(), expected.end()));
+    const std::vector<std::pair<Numbers, int>> expectedContents(expected.begin(), expected.end());
+    EXPECT_EQ(contentsOf(list), expectedContents);
 
     for (auto at = list.begin(); std::next(at) != list.end(); ++at) {
         EXPECT_LT(addressCompare(at->address, std::next(at)->address), 0);
