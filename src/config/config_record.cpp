@@ -1,0 +1,7 @@
+#include "config/config_record.h"
+
+namespace zumgrade {
+
+ConfigRecord globalConfig;
+
+}  // namespace zumgrade
