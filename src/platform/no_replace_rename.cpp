@@ -46,12 +46,14 @@ bool renameNoReplace(std::string_view from, std::string_view to, std::string* ac
 {
     const ResolvedName source = resolveCaseBlind(from);
     if (source.lookup != NameLookup::found) {
+        errno = source.lookup == NameLookup::notFound ? ENOENT : EEXIST;
         return false;
     }
     const ResolvedName target = resolveCaseBlind(to);
     // Any existing case variant of the target refuses the rename: on a case-blind file system it
     // would be the same file.
     if (target.lookup != NameLookup::notFound) {
+        errno = EEXIST;
         return false;
     }
     if (!moveWithoutReplacing(source.name, std::string(to))) {
