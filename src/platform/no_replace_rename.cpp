@@ -34,7 +34,11 @@ bool moveWithoutReplacing(const std::string& from, const std::string& to)
         return false;
     }
     struct stat ignored;
-    if (lstat(to.c_str(), &ignored) == 0 || errno != ENOENT) {
+    if (lstat(to.c_str(), &ignored) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    if (errno != ENOENT) {
         return false;
     }
     return std::rename(from.c_str(), to.c_str()) == 0;
