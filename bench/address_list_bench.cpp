@@ -42,15 +42,15 @@ Stream streamOf(std::int64_t n, Order order)
         std::shuffle(addresses.begin(), addresses.end(), std::mt19937(42));
     }
     Stream stream(std::tmpfile());
-    AddressList list = newAddressList();
     for (const NetAddress& a : addresses) {
-        addressListAdd(list, a, 0);
+        std::fputc(1, stream.get());
+        std::fwrite(&a, sizeof a, 1, stream.get());
     }
-    writeAddressList(list, stream.get());
+    std::fputc(0, stream.get());
     return stream;
 }
 
-// Reading and releasing the list; args: entries, keepSorted, order.
+// Reading the list and releasing it again; args: entries, keepSorted, order.
 void BM_ReadAddressList(benchmark::State& state)
 {
     const Stream stream = streamOf(state.range(0), static_cast<Order>(state.range(2)));

@@ -28,11 +28,9 @@ bool descends(const NetAddress& earlier, const NetAddress& later)
 
 AddressList::Key AddressList::keyOf(const NetAddress& address)
 {
-    // Flipping the sign bit turns signed order into unsigned order, so the packed key sorts as
-    // addressCompare does.
-    const auto part = [](le16 value) {
-        return static_cast<Key>(static_cast<std::uint16_t>(value.value()) ^ 0x8000u);
-    };
+    // Each number's high byte with its sign bit flipped, then its low byte: unsigned order of the
+    // packed key is then the signed order of zone, net, node, point that addressCompare follows.
+    const auto part = [](const le16& value) { return Key{value.bytes[1] ^ 0x80u} << 8 | value.bytes[0]; };
     return part(address.zone) << 48 | part(address.net) << 32 | part(address.node) << 16 | part(address.point);
 }
 
@@ -130,91 +128,95 @@ void AddressList::erase(Position position)
     entries_.erase(position);
 }
 
-// Fills this empty list exactly as adding `addresses` one after the other would, with one sort
-// in place of a search per address. Sorted mode keeps the first arrival of each set of numbers.
-// Append mode keeps the first arrival of each set of numbers; when that one has a domain, it also
-// keeps the first arrival of each further non-empty domain with those numbers.
-void AddressList::fillFromAdds(std::span<const NetAddress> addresses, bool keepSorted)
+// Fills this empty list exactly as adding `arrivals` one after the other in sorted mode would:
+// the first arrival of each set of numbers is kept, in ascending order. One stable sort stands in
+// for a search per address.
+void AddressList::fillSorted(const std::vector<NetAddress>& arrivals)
 {
-    if (addresses.empty()) {
+    if (arrivals.empty()) {
         return;
     }
     struct Arrival {
         Key key;
-        std::size_t index;
+        NetAddress address;
     };
-    std::vector<Arrival> arrivals;
-    arrivals.reserve(addresses.size());
-    for (std::size_t i = 0; i < addresses.size(); ++i) {
-        arrivals.push_back({keyOf(addresses[i]), i});
+    std::vector<Arrival> byKey;
+    byKey.reserve(arrivals.size());
+    for (const NetAddress& address : arrivals) {
+        byKey.push_back({keyOf(address), address});
     }
-    std::sort(arrivals.begin(), arrivals.end(), [](const Arrival& a, const Arrival& b) {
-        return a.key != b.key ? a.key < b.key : a.index < b.index;
-    });
+    const Key lastKey = byKey.back().key;
+    const bool lastIsRepeat =
+        std::any_of(byKey.begin(), byKey.end() - 1, [lastKey](const Arrival& a) { return a.key == lastKey; });
 
-    // Runs of arrivals with the same numbers, each in arrival order until sorted by domain below.
-    std::vector<bool> kept(addresses.size(), false);
-    std::vector<std::pair<std::size_t, std::size_t>> runs;
-    for (std::size_t begin = 0, end = 0; begin < arrivals.size(); begin = end) {
-        end = begin + 1;
-        while (end < arrivals.size() && arrivals[end].key == arrivals[begin].key) {
-            ++end;
-        }
-        runs.emplace_back(begin, end);
-        const std::size_t first = arrivals[begin].index;
-        kept[first] = true;
-        const std::string_view firstDomain = domainText(addresses[first]);
-        if (keepSorted || firstDomain.empty() || end - begin == 1) {
-            continue;
-        }
-        const auto byDomain = [&](const Arrival& a, const Arrival& b) {
-            const std::string_view domainA = domainText(addresses[a.index]);
-            const std::string_view domainB = domainText(addresses[b.index]);
-            return domainA != domainB ? domainA < domainB : a.index < b.index;
-        };
-        std::sort(arrivals.begin() + static_cast<std::ptrdiff_t>(begin + 1),
-                  arrivals.begin() + static_cast<std::ptrdiff_t>(end), byDomain);
-        std::string_view previous = firstDomain;
-        for (std::size_t i = begin + 1; i < end; ++i) {
-            const std::string_view domain = domainText(addresses[arrivals[i].index]);
-            if (!domain.empty() && domain != firstDomain && domain != previous) {
-                kept[arrivals[i].index] = true;
-            }
-            previous = domain;
-        }
+    const auto keyOrder = [](const Arrival& a, const Arrival& b) { return a.key < b.key; };
+    if (!std::is_sorted(byKey.begin(), byKey.end(), keyOrder)) {
+        std::stable_sort(byKey.begin(), byKey.end(), keyOrder);
     }
-
-    if (keepSorted) {
-        for (const auto& [begin, end] : runs) {
-            const Position added = entries_.insert(entries_.end(), addresses[arrivals[begin].index]);
-            index_.emplace_hint(index_.end(), arrivals[begin].key, Group{added, {}});
-        }
-    } else {
-        std::vector<Position> positions(addresses.size());
-        for (std::size_t i = 0; i < addresses.size(); ++i) {
-            if (kept[i]) {
-                positions[i] = entries_.insert(entries_.end(), addresses[i]);
-            }
-        }
-        for (const auto& [begin, end] : runs) {
-            Group group{positions[arrivals[begin].index], {}};
-            for (std::size_t i = begin + 1; i < end; ++i) {
-                if (kept[arrivals[i].index]) {
-                    const Position member = positions[arrivals[i].index];
-                    group.others.emplace_hint(group.others.end(), domainText(*member), member);
-                }
-            }
-            index_.emplace_hint(index_.end(), arrivals[begin].key, std::move(group));
-        }
-        for (auto earlier = entries_.begin(), later = std::next(earlier); later != entries_.end();
-             ++earlier, ++later) {
-            descents_ += descends(*earlier, *later) ? 1 : 0;
-        }
+    for (auto run = byKey.begin(); run != byKey.end();) {
+        const Key key = run->key;
+        const Position added = entries_.insert(entries_.end(), run->address);
+        index_.emplace_hint(index_.end(), key, Group{added, {}});
+        run = std::find_if(run + 1, byKey.end(), [key](const Arrival& a) { return a.key != key; });
     }
 
     // The last add leaves the cursor on the entry that made it a repeat, else none.
-    if (!kept[addresses.size() - 1]) {
-        cursor_ = findEqual(addresses.back());
+    if (lastIsRepeat) {
+        cursor_ = findEqual(arrivals.back());
+    }
+}
+
+// Fills this empty list exactly as adding `arrivals` one after the other in append mode would:
+// an arrival is kept unless it equals one kept before it, and the kept ones stay in arrival
+// order. The list is laid out in arrival order first, then the arrivals are grouped by numbers
+// with one stable sort, and each group drops its repeats.
+void AddressList::fillAppended(const std::vector<NetAddress>& arrivals)
+{
+    if (arrivals.empty()) {
+        return;
+    }
+    struct Arrival {
+        Key key;
+        Position position;
+    };
+    std::vector<Arrival> byKey;
+    byKey.reserve(arrivals.size());
+    for (const NetAddress& address : arrivals) {
+        byKey.push_back({keyOf(address), entries_.insert(entries_.end(), address)});
+    }
+    const Position lastArrival = std::prev(entries_.end());
+    bool lastIsRepeat = false;
+
+    const auto keyOrder = [](const Arrival& a, const Arrival& b) { return a.key < b.key; };
+    if (!std::is_sorted(byKey.begin(), byKey.end(), keyOrder)) {
+        std::stable_sort(byKey.begin(), byKey.end(), keyOrder);
+    }
+    for (auto run = byKey.begin(); run != byKey.end();) {
+        const Key key = run->key;
+        const auto runEnd = std::find_if(run + 1, byKey.end(), [key](const Arrival& a) { return a.key != key; });
+        // The first arrival with these numbers is kept. When it has no domain it equals every
+        // later one; else each later one is a repeat when it has no domain or a domain already kept.
+        Group group{run->position, {}};
+        const bool firstHasDomain = runEnd - run > 1 && !domainText(*group.first).empty();
+        for (auto later = run + 1; later != runEnd; ++later) {
+            const std::string_view domain = domainText(*later->position);
+            const bool kept = firstHasDomain && !domain.empty() && domain != domainText(*group.first) &&
+                              group.others.emplace(domain, later->position).second;
+            if (!kept) {
+                lastIsRepeat = lastIsRepeat || later->position == lastArrival;
+                entries_.erase(later->position);
+            }
+        }
+        index_.emplace_hint(index_.end(), key, std::move(group));
+        run = runEnd;
+    }
+    for (auto earlier = entries_.begin(), later = std::next(earlier); later != entries_.end();
+         ++earlier, ++later) {
+        descents_ += descends(*earlier, *later) ? 1 : 0;
+    }
+
+    if (lastIsRepeat) {
+        cursor_ = findEqual(arrivals.back());
     }
 }
 
@@ -362,7 +364,11 @@ AddressList readAddressList(std::FILE* in, int keepSorted)
         arrived.push_back(address);
     }
     AddressList list;
-    list.fillFromAdds(arrived, keepSorted != 0);
+    if (keepSorted != 0) {
+        list.fillSorted(arrived);
+    } else {
+        list.fillAppended(arrived);
+    }
     return list;
 }
 

@@ -10,8 +10,8 @@
 #include <list>
 #include <map>
 #include <optional>
-#include <span>
 #include <string_view>
+#include <vector>
 
 #include "address/net_address.h"
 
@@ -60,7 +60,8 @@ private:
                       bool firstOfGroup);
     void erase(Position position);
     void countOrderAround(Position position, int sign);
-    void fillFromAdds(std::span<const NetAddress> addresses, bool keepSorted);
+    void fillSorted(const std::vector<NetAddress>& arrivals);
+    void fillAppended(const std::vector<NetAddress>& arrivals);
     NetAddress* copyCursor(NetAddress& out) const;
     void swap(AddressList& other) noexcept;
 
