@@ -59,8 +59,9 @@ std::optional<AddressList::Position> AddressList::findEqual(const NetAddress& ad
     return matchIn(slot->second, address);
 }
 
-// Adds or removes (sign +1 / -1) the descents between `position` and its neighbours, and the
-// reverse for the pair of neighbours that `position` separates.
+// Keeps descents_ up to date around `position`: sign +1 right after it was linked in, -1 right
+// before it is unlinked. Its two pairs with its neighbours come or go, and the pair of the
+// neighbours themselves goes or comes.
 void AddressList::countOrderAround(Position position, int sign)
 {
     const bool hasPrevious = position != entries_.begin();
@@ -296,8 +297,9 @@ NetAddress* addressListAt(AddressList& list, int n, NetAddress& out)
 int addressListAdd(AddressList& list, const NetAddress& address, int keepSorted)
 {
     list.cursor_.reset();
-    const auto slot = list.index_.lower_bound(AddressList::keyOf(address));
-    const bool groupExists = slot != list.index_.end() && slot->first == AddressList::keyOf(address);
+    const AddressList::Key key = AddressList::keyOf(address);
+    const auto slot = list.index_.lower_bound(key);
+    const bool groupExists = slot != list.index_.end() && slot->first == key;
     if (groupExists) {
         if (const auto match = list.matchIn(slot->second, address)) {
             list.cursor_ = match;

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "address/net_address.h"
@@ -103,7 +104,7 @@ NetAddress* addressListAt(AddressList& list, int n, NetAddress& out);
 // keepSorted non-zero, when an entry with the same four numbers stands where the address would
 // go. Append mode puts it last; sorted mode in front of the first entry that does not sort below
 // it. The cursor is none after everything but the first refusal. 0 too when memory runs out.
-int addressListAdd(AddressList& list, const NetAddress& address, int keepSorted);  // 1 added, 0 not
+int addressListAdd(AddressList& list, const NetAddress& address, int keepSorted);
 // Removes the first entry equal to `address`: 1, the cursor on the entry before it, or on the new
 // first entry when the first was removed. 0 and cursor none when none is equal.
 int addressListRemove(AddressList& list, const NetAddress& address);

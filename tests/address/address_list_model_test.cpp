@@ -48,11 +48,15 @@ struct ModelList {
     }
     const NetAddress* entryAt(int n)
     {
+        if (n < 0) {
+            cursor.reset();
+            return nullptr;
+        }
         const NetAddress* e = first();
         for (int step = 0; e != nullptr && step < n; ++step) {
             e = next();
         }
-        return n < 0 ? (cursor.reset(), nullptr) : e;
+        return e;
     }
     int add(const NetAddress& x, int keepSorted)
     {
