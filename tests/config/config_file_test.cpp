@@ -238,12 +238,16 @@ TEST(ConfigFileDeathTest, WrongVersionAsksForOneKey)
         writeFileBytes("ZUMEK.CFG", configFile(image, addresses, chain));
 
         if (c.accepted) {
+            MessageWindow window;
             StdinFrom key(c.key);
             ASSERT_EQ(loadConfig(), 0);
+            EXPECT_EQ(window.text(),
+                      "Configuration files appear to be for wrong version.\nContinue? (y/N) :\n\n\n\n\n");
             EXPECT_EQ(globalConfig.image.versionMajor, 1);
             EXPECT_EQ(globalConfig.image.versionMinor, 3);
-            EXPECT_EQ(Bytes8(bytesOf(globalConfig.image).begin() + 12, bytesOf(globalConfig.image).end()),
-                      Bytes8(bytesOf(image).begin() + 12, bytesOf(image).end()));
+            const Bytes8 loaded = bytesOf(globalConfig.image);
+            const Bytes8 stored = bytesOf(image);
+            EXPECT_TRUE(std::equal(loaded.begin() + 12, loaded.end(), stored.begin() + 12));
             EXPECT_EQ(addressImages(addressesOf(globalConfig.addresses)), addressImages(addresses));
             ASSERT_EQ(globalConfig.items.size(), 1u);
         } else {
@@ -337,21 +341,25 @@ TEST(ConfigFile, WriteFailuresAreReportedWithTheSystemsReason)
         // The name is taken by a directory: the new file cannot be put in its place.
         ScratchDir dir;
         std::filesystem::create_directory("zumek.cfg");
+        MessageWindow window;
         std::string reason;
         EXPECT_FALSE(writeConfig(&reason));
         EXPECT_FALSE(reason.empty());
+        EXPECT_EQ(window.text(), "\n\n\n\n\n\n");  // a failure after creation tells only the caller
         EXPECT_TRUE(std::filesystem::is_directory("zumek.cfg"));
         EXPECT_EQ(directoryEntries(), std::vector<std::string>{"zumek.cfg"});
     }
     {
-        // The current directory is gone: the file cannot be created at all.
+        // The current directory is gone: the file cannot be created at all, which is also shown.
         ScratchDir dir;
         std::filesystem::create_directory("gone");
         ASSERT_EQ(chdir("gone"), 0);
         ASSERT_EQ(rmdir("../gone"), 0);
+        MessageWindow window;
         std::string reason;
         EXPECT_FALSE(writeConfig(&reason));
         EXPECT_FALSE(reason.empty());
+        EXPECT_EQ(window.text(), "Unable to open configuration file, zumek.cfg\n\n\n\n\n\n");
         ASSERT_EQ(chdir(dir.path().c_str()), 0);
     }
 }

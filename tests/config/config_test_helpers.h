@@ -15,6 +15,9 @@
 #include "address/address_list.h"
 #include "address/net_address.h"
 #include "config/config_record.h"
+#include "screen/screen_buffer.h"
+#include "screen/screen_state.h"
+#include "screen/window.h"
 #include "support/scratch_dir.h"
 
 namespace zumgrade::test {
@@ -121,6 +124,50 @@ public:
 
 private:
     int saved_ = -1;
+};
+
+// An open window of 80 by 6 cells at the top of the screen, so that the messages given through
+// reportError can be read back. Closed again when the object goes.
+class MessageWindow {
+public:
+    MessageWindow()
+    {
+        initScreen();
+        window_.right = screenColumns;
+        window_.bottom = rows;
+        window_.innerWidth = screenColumns;
+        window_.innerHeight = rows;
+        window_.opened = 1;
+        window_.cells.assign(static_cast<std::size_t>((rows + 1) * screenColumns) * 2, ' ');
+        screenState.current = &window_;
+        screenState.windowList = &window_;
+    }
+    ~MessageWindow()
+    {
+        screenState.current = nullptr;
+        screenState.windowList = nullptr;
+    }
+    MessageWindow(const MessageWindow&) = delete;
+    MessageWindow& operator=(const MessageWindow&) = delete;
+
+    // The characters of the window, each row without its trailing spaces, rows ending in '\n'.
+    std::string text() const
+    {
+        std::string out;
+        for (int row = 0; row < rows; ++row) {
+            std::string line;
+            for (int column = 0; column < screenColumns; ++column) {
+                line += static_cast<char>(window_.cells[static_cast<std::size_t>(row * screenColumns + column) * 2]);
+            }
+            line.erase(line.find_last_not_of(' ') + 1);
+            out += line + '\n';
+        }
+        return out;
+    }
+
+private:
+    static constexpr int rows = 6;
+    Window window_;
 };
 
 }  // namespace zumgrade::test
