@@ -42,8 +42,8 @@ int loadOldConfig()
     globalConfig = ConfigRecord{};
     ConfigImage& image = globalConfig.image;
 
-    // A file shorter than four bytes gets whatever readWord yields at the end of a file, and is
-    // refused below unless that happens to make a minor number of 2.
+    // In a file shorter than four bytes a missing number is what readWord yields at the end of a
+    // file (0), so the minor number comes out as 1 and the file is refused with that message.
     image.versionMajor = readWord(in);
     image.versionMinor = static_cast<std::int16_t>(readWord(in) + 1);
     if (image.versionMinor != 3) {
