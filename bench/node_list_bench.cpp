@@ -15,7 +15,7 @@
 #include "nodes/old_node_database.h"
 #include "platform/atomic_file.h"
 #include "platform/data_file.h"
-#include "support/old_node_file.h"
+#include "support/old_node_writer.h"
 #include "support/scratch_dir.h"
 
 namespace zumgrade {
@@ -144,3 +144,5 @@ BENCHMARK(BM_ReadNodeDatabase)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zumgrade
+
+BENCHMARK_MAIN();

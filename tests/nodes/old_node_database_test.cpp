@@ -5,7 +5,7 @@
 #include "node_fixtures.h"
 #include "nodes/node_database.h"
 #include "nodes/old_node_database.h"
-#include "support/old_node_file.h"
+#include "support/old_node_writer.h"
 #include "support/scratch_dir.h"
 
 namespace zumgrade::test {
@@ -80,7 +80,7 @@ TEST_F(OldNodeDatabase, MovesEveryFieldToItsNewPlace)
     for (int flag : {0, 1, 255}) {
         SCOPED_TRACE(flag);
         const OldNodeRecord old = patternedOldNode(makeAddress(2, 250, 31, 4, "zumnet"), static_cast<std::uint8_t>(flag));
-        const Image image = convertOne(oldNodeFileBytes(std::span(&old, 1)));
+        const Image image = convertOne(oldNodeBytes(std::span(&old, 1)));
         EXPECT_EQ(image, expectedConversion(old, sizeof old));
 
         // Spelled out for the fields that matter most.
@@ -102,17 +102,17 @@ TEST_F(OldNodeDatabase, MovesEveryFieldToItsNewPlace)
 TEST_F(OldNodeDatabase, TheLastFourOldBytesHaveNoEffect)
 {
     OldNodeRecord old = patternedOldNode(makeAddress(1, 1, 1, 0), 1);
-    const Image first = convertOne(oldNodeFileBytes(std::span(&old, 1)));
+    const Image first = convertOne(oldNodeBytes(std::span(&old, 1)));
     old.unused1 = 0;
     old.unused2 = -1;
-    EXPECT_EQ(convertOne(oldNodeFileBytes(std::span(&old, 1))), first);
+    EXPECT_EQ(convertOne(oldNodeBytes(std::span(&old, 1))), first);
 }
 
 TEST_F(OldNodeDatabase, ALetterSetWithoutTerminatorIsCopiedAsTwentySixCharactersAndANul)
 {
     OldNodeRecord old = patternedOldNode(makeAddress(1, 1, 1, 0), 1);
     old.letterSet1.fill('Q');
-    const Image image = convertOne(oldNodeFileBytes(std::span(&old, 1)));
+    const Image image = convertOne(oldNodeBytes(std::span(&old, 1)));
     EXPECT_EQ(image, expectedConversion(old, sizeof old));
     EXPECT_EQ(std::count(image.begin() + 74, image.begin() + 100, 'Q'), 26);
     EXPECT_EQ(image[100], 0);
@@ -129,8 +129,8 @@ TEST_F(OldNodeDatabase, APartRecordAtTheEndCountsOnceItsAddressIsWhole)
     const OldNodeRecord last = patternedOldNode(makeAddress(2, 1, 1, 0), 0);
     for (std::size_t k = 0; k < sizeof(OldNodeRecord); ++k) {
         SCOPED_TRACE(k);
-        auto bytes = oldNodeFileBytes(whole);
-        const auto lastBytes = oldNodeFileBytes(std::span(&last, 1));
+        auto bytes = oldNodeBytes(whole);
+        const auto lastBytes = oldNodeBytes(std::span(&last, 1));
         bytes.insert(bytes.end(), lastBytes.begin(), lastBytes.begin() + static_cast<std::ptrdiff_t>(k));
         writeFileBytes("zumek.n11", bytes);
 

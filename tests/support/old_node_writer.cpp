@@ -1,11 +1,11 @@
-#include "old_node_file.h"
+#include "old_node_writer.h"
 
 #include <cstdio>
 #include <cstring>
 
 namespace zumgrade::test {
 
-std::vector<std::uint8_t> oldNodeFileBytes(std::span<const OldNodeRecord> records)
+std::vector<std::uint8_t> oldNodeBytes(std::span<const OldNodeRecord> records)
 {
     std::vector<std::uint8_t> bytes(records.size_bytes());
     if (!bytes.empty()) {

@@ -11,7 +11,7 @@
 namespace zumgrade::test {
 
 // The bytes of an old node database holding these records in this order.
-std::vector<std::uint8_t> oldNodeFileBytes(std::span<const OldNodeRecord> records);
+std::vector<std::uint8_t> oldNodeBytes(std::span<const OldNodeRecord> records);
 
 // Writes them as the file `name`, replacing it. False when the file cannot be written whole.
 bool writeOldNodeFile(const std::string& name, std::span<const OldNodeRecord> records);
