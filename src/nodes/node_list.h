@@ -1,14 +1,18 @@
 // The node list: node records in ascending address order, no two with the same address.
 //
-// Shape: the list owns its records in an ordered map keyed by the record's address under
-// addressCompare (zone, net, node, point; the domain takes no part). The map's links stand in for
-// the records' own next/previous slots, which stay zero. An insertion first tries the tail, so
-// records that arrive in address order cost O(1) each; any other insertion costs O(log n).
+// Shape: the list owns its records in an ordered map keyed by the four numbers of each record's
+// address, packed so that the key order is the order of addressCompare (zone, net, node, point;
+// the domain takes no part). The map's links stand in for the records' own next/previous slots,
+// which stay zero. An insertion first tries the tail, so records that arrive in address order cost
+// O(1) each; any other insertion costs O(log n).
+//
 // Iteration runs in ascending order; std::next and std::prev of an iterator reach a record's
-// neighbours. A moved-from list is empty.
+// neighbours. Iterators and references stay valid while records are added. A moved-from list is
+// empty.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -19,13 +23,7 @@
 namespace zumgrade {
 
 class NodeList {
-    struct AddressOrder {
-        bool operator()(const NetAddress& a, const NetAddress& b) const
-        {
-            return addressCompare(a, b) < 0;
-        }
-    };
-    using Records = std::map<NetAddress, NodeRecord, AddressOrder>;
+    using Records = std::map<std::uint64_t, NodeRecord>;  // order key -> record
 
     // A bidirectional iterator over the records (not over the map's key/value pairs).
     template <typename MapIterator, typename Record>
@@ -102,6 +100,11 @@ private:
 
     Records records_;
 };
+
+// The four numbers of an address packed into one number whose unsigned order is the order of
+// addressCompare: zone, then net, node and point, each a signed 16-bit number shifted by 32768
+// into 0..65535. The domain takes no part. The node list is keyed by it.
+std::uint64_t nodeOrderKey(const NetAddress& address);
 
 // Adds a copy of the record at its place by address, with both link slots emptied. When a record
 // with the same four numbers is already listed (whatever the domains), that one stays and the

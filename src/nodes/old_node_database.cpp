@@ -1,6 +1,10 @@
 #include "nodes/old_node_database.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <span>
+#include <vector>
 
 #include "nodes/old_node_record.h"
 #include "platform/data_file.h"
@@ -28,34 +32,59 @@ void copyLetterSet(Bytes<27>& to, const Bytes<27>& from)
     *terminator = 0;
 }
 
-}  // namespace
-
-int readOldNodeRecord(std::FILE* file, NodeRecord& record)
+// Moves the fields of one old record into `record`. `held` is as much of the old record as the
+// file holds, from its whole address (20 bytes) to the whole record (98 bytes); the fields or
+// parts of fields beyond it keep what `record` held. The result is that of reading the old
+// fields one by one in file order until the file ends.
+void convertOldNodeRecord(std::span<const std::uint8_t> held, NodeRecord& record)
 {
-    // One read of the whole old record; the moves below take only the bytes that it delivered,
-    // which gives the same record as reading field by field.
     OldNodeRecord old{};
-    const std::size_t held = std::fread(&old, 1, sizeof old, file);
-    if (held < sizeof old.address) {
-        return 0;
-    }
+    std::memcpy(&old, held.data(), held.size());
+    const std::size_t count = held.size();
 
     record.address = old.address;
-    takeHeldBytes(record.letterSet1, old.letterSet1, offsetof(OldNodeRecord, letterSet1), held);
-    takeHeldBytes(record.letterSet2, old.letterSet2, offsetof(OldNodeRecord, letterSet2), held);
+    takeHeldBytes(record.letterSet1, old.letterSet1, offsetof(OldNodeRecord, letterSet1), count);
+    takeHeldBytes(record.letterSet2, old.letterSet2, offsetof(OldNodeRecord, letterSet2), count);
     record.text128.fill(0);
-    takeHeldBytes(record.bytes10, old.bytes10, offsetof(OldNodeRecord, bytes10), held);
+    takeHeldBytes(record.bytes10, old.bytes10, offsetof(OldNodeRecord, bytes10), count);
     record.text30.fill(0);
-    takeHeldBytes(record.bytes3, old.bytes3, offsetof(OldNodeRecord, bytes3), held);
+    takeHeldBytes(record.bytes3, old.bytes3, offsetof(OldNodeRecord, bytes3), count);
 
-    const bool flagHeld = held > offsetof(OldNodeRecord, letterFlag);
+    const bool flagHeld = count > offsetof(OldNodeRecord, letterFlag);
     if (!flagHeld || old.letterFlag[0] != 0) {
         copyLetterSet(record.letterSet3, record.letterSet1);
     } else {
         record.letterSet3[0] = 0;
     }
 
-    takeHeldBytes(record.settings, old.settings, offsetof(OldNodeRecord, settings), held);
+    takeHeldBytes(record.settings, old.settings, offsetof(OldNodeRecord, settings), count);
+    // The last four bytes of the old record are not used.
+}
+
+std::vector<std::uint8_t> readWholeFile(std::FILE* file)
+{
+    constexpr std::size_t chunk = std::size_t{1} << 20;
+    std::vector<std::uint8_t> bytes;
+    std::size_t got = 0;
+    do {
+        const std::size_t start = bytes.size();
+        bytes.resize(start + chunk);
+        got = std::fread(bytes.data() + start, 1, chunk, file);
+        bytes.resize(start + got);
+    } while (got == chunk);
+    return bytes;
+}
+
+}  // namespace
+
+int readOldNodeRecord(std::FILE* file, NodeRecord& record)
+{
+    std::array<std::uint8_t, sizeof(OldNodeRecord)> bytes{};
+    const std::size_t held = std::fread(bytes.data(), 1, bytes.size(), file);
+    if (held < sizeof(NetAddress)) {
+        return 0;
+    }
+    convertOldNodeRecord(std::span(bytes).first(held), record);
     return 1;
 }
 
@@ -66,12 +95,37 @@ NodeList loadOldNodeDatabase()
     if (!file) {
         return list;
     }
+    const std::vector<std::uint8_t> bytes = readWholeFile(file.get());
+
+    // Every record whose address the file holds whole, a last one cut short included.
+    struct Place {
+        std::uint64_t key;
+        std::size_t offset;
+    };
+    std::vector<Place> places;
+    places.reserve(bytes.size() / sizeof(OldNodeRecord) + 1);
+    for (std::size_t offset = 0; offset + sizeof(NetAddress) <= bytes.size(); offset += sizeof(OldNodeRecord)) {
+        NetAddress address;
+        std::memcpy(&address, bytes.data() + offset, sizeof address);
+        places.push_back({nodeOrderKey(address), offset});
+    }
+
+    // Taken in address order, every record joins the list at its tail, and out-of-order input
+    // costs one sort instead of a search per record. The sort is stable, so of several records
+    // with the same address the first in the file comes first and stays, as in file order.
+    auto byKey = [](const Place& a, const Place& b) { return a.key < b.key; };
+    if (!std::is_sorted(places.begin(), places.end(), byKey)) {
+        std::stable_sort(places.begin(), places.end(), byKey);
+    }
+
     // The defaults depend only on the configuration, which does not change while loading.
     const NodeRecord defaults = nodeRecordDefaults();
-    NodeRecord record = defaults;
-    while (readOldNodeRecord(file.get(), record) == 1) {
+    const std::span<const std::uint8_t> fileBytes(bytes);
+    for (const Place& place : places) {
+        NodeRecord record = defaults;
+        const std::size_t held = std::min(sizeof(OldNodeRecord), bytes.size() - place.offset);
+        convertOldNodeRecord(fileBytes.subspan(place.offset, held), record);
         addNodeInOrder(list, record);
-        record = defaults;
     }
     return list;
 }

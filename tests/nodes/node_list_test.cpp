@@ -87,6 +87,27 @@ TEST(NodeList, RandomInsertsGiveAscendingOrderWithTheFirstOfEachAddress)
     }
 }
 
+TEST(NodeOrderKey, OrdersAsAddressCompareDoes)
+{
+    std::mt19937 random(7);
+    const std::int16_t extremes[] = {-32768, -1, 0, 1, 32767};
+    std::uniform_int_distribution<int> pick(0, 4);
+    std::uniform_int_distribution<int> any(-32768, 32767);
+    auto number = [&] { return random() % 2 ? extremes[pick(random)] : static_cast<std::int16_t>(any(random)); };
+    auto sign = [](auto v) { return (v > 0) - (v < 0); };
+    for (int i = 0; i < 20000; ++i) {
+        const NetAddress a = makeAddress(number(), number(), number(), number(), "a");
+        NetAddress b = makeAddress(number(), number(), number(), number(), "b");
+        if (i % 3 == 0) {
+            b.zone = a.zone;  // also pairs that agree in the first numbers
+            b.net = i % 2 ? a.net : b.net;
+        }
+        const std::uint64_t ka = nodeOrderKey(a);
+        const std::uint64_t kb = nodeOrderKey(b);
+        ASSERT_EQ(sign(addressCompare(a, b)), (ka > kb) - (ka < kb)) << i;
+    }
+}
+
 TEST(NodeList, StoredRecordsHaveEmptyLinks)
 {
     NodeRecord record = nodeAt(makeAddress(1, 2, 3, 4));

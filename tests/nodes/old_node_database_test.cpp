@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <random>
 
 #include "node_fixtures.h"
 #include "nodes/node_database.h"
@@ -143,6 +146,36 @@ TEST_F(OldNodeDatabase, APartRecordAtTheEndCountsOnceItsAddressIsWhole)
     }
 }
 
+// The reader of single records: a whole one, then a part one, then none; a record that gets no
+// address is left alone.
+TEST_F(OldNodeDatabase, ReadOldNodeRecordTakesWhatTheStreamStillHolds)
+{
+    const OldNodeRecord first = patternedOldNode(makeAddress(1, 2, 3, 4), 1);
+    const OldNodeRecord second = patternedOldNode(makeAddress(5, 6, 7, 8), 0);
+    for (std::size_t k : {0, 19, 20, 50, 87, 88, 97}) {
+        SCOPED_TRACE(k);
+        auto bytes = oldNodeBytes(std::span(&first, 1));
+        const auto part = oldNodeBytes(std::span(&second, 1));
+        bytes.insert(bytes.end(), part.begin(), part.begin() + static_cast<std::ptrdiff_t>(k));
+        writeFileBytes("old.bin", bytes);
+        std::FILE* stream = std::fopen("old.bin", "rb");
+        ASSERT_NE(stream, nullptr);
+
+        NodeRecord record = nodeRecordDefaults();
+        EXPECT_EQ(readOldNodeRecord(stream, record), 1);
+        EXPECT_EQ(imageOf(record), expectedConversion(first, sizeof first));
+
+        record = nodeRecordDefaults();
+        EXPECT_EQ(readOldNodeRecord(stream, record), k >= 20 ? 1 : 0);
+        EXPECT_EQ(imageOf(record), k >= 20 ? expectedConversion(second, k) : imageOf(nodeRecordDefaults()));
+
+        record = nodeRecordDefaults();
+        EXPECT_EQ(readOldNodeRecord(stream, record), 0);
+        EXPECT_EQ(imageOf(record), imageOf(nodeRecordDefaults()));
+        std::fclose(stream);
+    }
+}
+
 TEST_F(OldNodeDatabase, RecordsComeOutInAddressOrderWithTheFirstOfEachAddress)
 {
     // bytes3[0] marks each old record; the file is found under its upper-case name.
@@ -175,6 +208,47 @@ TEST_F(OldNodeDatabase, RecordsComeOutInAddressOrderWithTheFirstOfEachAddress)
     }
     EXPECT_EQ(writeNodeDatabase(std::move(list)), 0);
     EXPECT_EQ(readFileBytes("zumek.nod"), expectedFile);
+}
+
+// Many old records with many repeats, in random order and then in address order: the list holds
+// each address once, from its first record in the file.
+TEST_F(OldNodeDatabase, ManyRepeatedAddressesKeepTheirFirstRecordInAnyFileOrder)
+{
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> number(-2, 2);
+    std::vector<OldNodeRecord> old;
+    for (int i = 0; i < 3000; ++i) {
+        old.push_back(patternedOldNode(makeAddress(number(random), number(random), number(random), 0), 1));
+        old.back().bytes10[0] = static_cast<std::uint8_t>(i);
+        old.back().bytes10[1] = static_cast<std::uint8_t>(i >> 8);
+    }
+    auto firstOfEach = [](const std::vector<OldNodeRecord>& records) {
+        std::map<Numbers, int> first;
+        for (const OldNodeRecord& record : records) {
+            first.emplace(numbersOf(record.address), record.bytes10[0] | record.bytes10[1] << 8);
+        }
+        return std::vector<std::pair<Numbers, int>>(first.begin(), first.end());
+    };
+    auto loaded = [] {
+        std::vector<std::pair<Numbers, int>> contents;
+        for (const NodeRecord& record : loadOldNodeDatabase()) {
+            contents.emplace_back(numbersOf(record.address), record.bytes10[0] | record.bytes10[1] << 8);
+        }
+        return contents;
+    };
+
+    ASSERT_TRUE(writeOldNodeFile("zumek.n11", old));
+    EXPECT_EQ(loaded(), firstOfEach(old));
+
+    std::stable_sort(old.begin(), old.end(), [](const OldNodeRecord& a, const OldNodeRecord& b) {
+        return numbersOf(a.address) < numbersOf(b.address);
+    });
+    std::reverse(old.begin(), old.end());  // descending, repeats now last-first
+    std::stable_sort(old.begin(), old.end(), [](const OldNodeRecord& a, const OldNodeRecord& b) {
+        return numbersOf(a.address) < numbersOf(b.address);
+    });
+    ASSERT_TRUE(writeOldNodeFile("zumek.n11", old));
+    EXPECT_EQ(loaded(), firstOfEach(old));
 }
 
 TEST_F(OldNodeDatabase, AnEmptyOrMissingOldFileGivesAnEmptyNewFile)
