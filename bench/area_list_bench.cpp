@@ -1,0 +1,86 @@
+// Loading areas into the area list: in tag order, in reverse order and shuffled, straight through
+// areaListInsert and from an old area database file.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "areas/area_list.h"
+#include "areas/old_area_database.h"
+#include "support/old_area_file.h"
+#include "support/scratch_dir.h"
+
+namespace zumgrade {
+namespace {
+
+enum class Order { ascending, descending, shuffled };
+
+std::vector<std::string> tagsIn(Order order, std::size_t count)
+{
+    std::vector<std::string> tags;
+    tags.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        char tag[21];
+        std::snprintf(tag, sizeof tag, "FILEECHO.AREA%07zu", i);
+        tags.emplace_back(tag);
+    }
+    if (order == Order::descending) {
+        std::reverse(tags.begin(), tags.end());
+    } else if (order == Order::shuffled) {
+        std::shuffle(tags.begin(), tags.end(), std::mt19937(42));
+    }
+    return tags;
+}
+
+// Makes and links one record per tag; the list is released with each iteration.
+void insertAreas(benchmark::State& state, Order order)
+{
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const std::vector<std::string> tags = tagsIn(order, count);
+    for (auto _ : state) {
+        AreaList list;
+        for (const std::string& tag : tags) {
+            auto area = std::make_unique<AreaRecord>();
+            test::setText(area->image.tag, tag);
+            areaListInsert(list, std::move(area));
+        }
+        benchmark::DoNotOptimize(list.size());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
+    state.SetComplexityN(state.range(0));
+}
+
+// Reads an old file of areas, each with two addresses, from the page cache.
+void loadOldFile(benchmark::State& state, Order order)
+{
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::vector<test::OldArea> areas(count);
+    const std::vector<std::string> tags = tagsIn(order, count);
+    for (std::size_t i = 0; i < count; ++i) {
+        test::setText(areas[i].image.tag, tags[i]);
+        areas[i].links = {makeAddress(2, 5, 1, 0), makeAddress(1, 9, 9, 0)};
+    }
+    test::ScratchDir dir;
+    test::writeFileBytes(oldAreaDatabaseName, test::oldAreaFileBytes(areas));
+    for (auto _ : state) {
+        AreaList list = loadOldAreaDatabase();
+        benchmark::DoNotOptimize(list.size());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
+    state.SetComplexityN(state.range(0));
+}
+
+constexpr std::int64_t fewest = 1 << 10;
+constexpr std::int64_t most = 1 << 18;
+
+BENCHMARK_CAPTURE(insertAreas, ascending, Order::ascending)->RangeMultiplier(4)->Range(fewest, most)->Complexity(benchmark::oN);
+BENCHMARK_CAPTURE(insertAreas, descending, Order::descending)->RangeMultiplier(4)->Range(fewest, most)->Complexity(benchmark::oNLogN);
+BENCHMARK_CAPTURE(insertAreas, shuffled, Order::shuffled)->RangeMultiplier(4)->Range(fewest, most)->Complexity(benchmark::oNLogN);
+BENCHMARK_CAPTURE(loadOldFile, ascending, Order::ascending)->RangeMultiplier(4)->Range(fewest, most)->Complexity(benchmark::oN);
+BENCHMARK_CAPTURE(loadOldFile, shuffled, Order::shuffled)->RangeMultiplier(4)->Range(fewest, most)->Complexity(benchmark::oNLogN);
+
+}  // namespace
+}  // namespace zumgrade
