@@ -1,5 +1,15 @@
-// Entry point of the conversion run.
+// Zumgrade: upgrades the configuration, area and node files in the current directory from the
+// 1.10 layout to the 1.22P layout. It takes no arguments and asks no questions.
+#include <cstdlib>
+
+#include "driver/startup.h"
+
 int main()
 {
+    using namespace zumgrade;
+    printBanner();
+    if (!moveOldFilesAside()) {
+        return 1;
+    }
     return 0;
 }

@@ -6,6 +6,8 @@
 // is removed and whatever stood under the final name before is left as it was.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -35,8 +37,18 @@ private:
     void fail(int err);
     void discard();
 
+    // What the stream writes goes through here to the temporary file, so that the system's reason
+    // for the first failed write is kept even when the caller does not look at each write.
+    struct Sink {
+        int fd = -1;
+        int firstError = 0;
+    };
+    static ssize_t writeToSink(void* cookie, const char* data, size_t size);
+    static int closeSink(void* cookie);
+
     std::string finalName_;
     std::string tempName_;
+    Sink sink_;
     std::FILE* stream_ = nullptr;  // owned; closed by commit() or discard()
     std::string error_;
 };

@@ -1,0 +1,197 @@
+// Case-blind names, no-replace renames and all-or-nothing writing, on a real directory.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/atomic_file.h"
+#include "platform/case_blind_names.h"
+#include "platform/data_file.h"
+#include "platform/no_replace_rename.h"
+#include "support/scratch_dir.h"
+
+namespace zumgrade {
+namespace {
+
+using test::directoryEntries;
+using test::readFileBytes;
+using test::ScratchDir;
+using test::writeFileBytes;
+
+using Names = std::vector<std::string>;
+const std::vector<std::uint8_t> someBytes{1, 2, 3};
+
+TEST(CaseBlindNames, FindsAnExistingFileWhateverTheCaseAndRefusesToGuess)
+{
+    struct Case {
+        Names present;
+        const char* asked;
+        NameLookup lookup;
+        const char* name;
+    };
+    const Case cases[] = {
+        {{}, "zumek.cfg", NameLookup::notFound, "zumek.cfg"},
+        {{"ZUMEK.CFG"}, "zumek.cfg", NameLookup::found, "ZUMEK.CFG"},
+        {{"Zumek.Cfg"}, "ZUMEK.CFG", NameLookup::found, "Zumek.Cfg"},
+        {{"zumek.cfg"}, "zumek.cfg", NameLookup::found, "zumek.cfg"},
+        {{"ZUMEK.CFG", "zumek.cfg"}, "zumek.cfg", NameLookup::ambiguous, "zumek.cfg"},
+        {{"zumek.cfgx"}, "zumek.cfg", NameLookup::notFound, "zumek.cfg"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        for (const auto& name : c.present) {
+            writeFileBytes(name, someBytes);
+        }
+        const ResolvedName resolved = resolveCaseBlind(c.asked);
+        EXPECT_EQ(resolved.lookup, c.lookup) << c.asked;
+        EXPECT_EQ(resolved.name, c.name) << c.asked;
+    }
+}
+
+TEST(CaseBlindNames, LooksInTheDirectoryThatThePathNames)
+{
+    ScratchDir dir;
+    ASSERT_EQ(mkdir("Sub", 0755), 0);
+    writeFileBytes("Sub/Data.ARE", someBytes);
+    const ResolvedName resolved = resolveCaseBlind("Sub/data.are");
+    EXPECT_EQ(resolved.lookup, NameLookup::found);
+    EXPECT_EQ(resolved.name, "Sub/Data.ARE");
+}
+
+TEST(DataFile, OpensForReadingByCaseBlindName)
+{
+    ScratchDir dir;
+    EXPECT_EQ(openForReading("zumek.are"), nullptr);
+    writeFileBytes("ZUMEK.ARE", someBytes);
+    FilePtr file = openForReading("zumek.are");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(std::fgetc(file.get()), 1);
+    writeFileBytes("zumek.are", someBytes);
+    EXPECT_EQ(openForReading("zumek.are"), nullptr) << "two case variants: none is picked";
+}
+
+TEST(NoReplaceRename, RenamesAndTellsTheNameTheSourceHad)
+{
+    ScratchDir dir;
+    writeFileBytes("zumek.cfg", someBytes);
+    std::string actual;
+    ASSERT_TRUE(renameNoReplace("ZUMEK.CFG", "ZUMEK.C11", &actual));
+    EXPECT_EQ(actual, "zumek.cfg");
+    EXPECT_EQ(directoryEntries(), Names{"ZUMEK.C11"});
+    EXPECT_EQ(readFileBytes("ZUMEK.C11"), someBytes);
+}
+
+TEST(NoReplaceRename, FailsAndChangesNothing)
+{
+    struct Case {
+        const char* why;
+        Names present;
+    };
+    const Case cases[] = {
+        {"source missing", {"OTHER"}},
+        {"target exists", {"ZUMEK.CFG", "ZUMEK.C11"}},
+        {"target exists in another case", {"ZUMEK.CFG", "zumek.c11"}},
+        {"two sources differ only in case", {"ZUMEK.CFG", "zumek.cfg"}},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        for (std::size_t i = 0; i < c.present.size(); ++i) {
+            writeFileBytes(c.present[i], {static_cast<std::uint8_t>(i)});
+        }
+        EXPECT_FALSE(renameNoReplace("ZUMEK.CFG", "ZUMEK.C11")) << c.why;
+        Names expected = c.present;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(directoryEntries(), expected) << c.why;
+        for (std::size_t i = 0; i < c.present.size(); ++i) {
+            EXPECT_EQ(readFileBytes(c.present[i]), std::vector<std::uint8_t>{static_cast<std::uint8_t>(i)}) << c.why;
+        }
+    }
+}
+
+void writeAll(AtomicFileWriter& writer, const std::vector<std::uint8_t>& bytes)
+{
+    std::fwrite(bytes.data(), 1, bytes.size(), writer.stream());
+}
+
+TEST(AtomicFileWriter, CommitPutsTheWholeContentUnderTheFinalName)
+{
+    ScratchDir dir;
+    writeFileBytes("ZUMEK.NOD", {9, 9});
+    {
+        AtomicFileWriter writer("zumek.nod");
+        ASSERT_TRUE(writer.ok());
+        writeAll(writer, someBytes);
+        EXPECT_EQ(readFileBytes("ZUMEK.NOD"), (std::vector<std::uint8_t>{9, 9})) << "untouched until commit";
+        ASSERT_TRUE(writer.commit()) << writer.error();
+    }
+    EXPECT_EQ(directoryEntries(), Names{"ZUMEK.NOD"}) << "the existing case variant is the one replaced";
+    EXPECT_EQ(readFileBytes("ZUMEK.NOD"), someBytes);
+}
+
+TEST(AtomicFileWriter, WithoutCommitLeavesNothingBehind)
+{
+    ScratchDir dir;
+    {
+        AtomicFileWriter writer("zumek.cfg");
+        ASSERT_TRUE(writer.ok());
+        writeAll(writer, someBytes);
+    }
+    EXPECT_TRUE(directoryEntries().empty());
+}
+
+TEST(AtomicFileWriter, RefusesATargetWithTwoCaseVariants)
+{
+    ScratchDir dir;
+    writeFileBytes("ZUMEK.CFG", {1});
+    writeFileBytes("zumek.cfg", {2});
+    AtomicFileWriter writer("zumek.cfg");
+    EXPECT_FALSE(writer.ok());
+    EXPECT_FALSE(writer.commit());
+    EXPECT_FALSE(writer.error().empty());
+    EXPECT_EQ(directoryEntries(), (Names{"ZUMEK.CFG", "zumek.cfg"}));
+}
+
+// Runs `body` in a child whose files may not grow beyond `limit` bytes, so that writes fail with
+// EFBIG as on a full disk. Returns the child's exit status.
+template <typename Body>
+int inChildWithFileSizeLimit(rlim_t limit, Body body)
+{
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit rl{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &rl);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(AtomicFileWriter, AFailedWriteIsReportedAndLeavesTheOldFileAndNoTemporary)
+{
+    ScratchDir dir;
+    writeFileBytes("zumek.are", someBytes);
+    const int status = inChildWithFileSizeLimit(1000, [] {
+        AtomicFileWriter writer("zumek.are");
+        std::vector<std::uint8_t> big(100000, 0x55);
+        writeAll(writer, big);
+        if (writer.commit()) {
+            return 10;
+        }
+        return writer.error() == "File too large" ? 0 : 11;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(directoryEntries(), Names{"zumek.are"});
+    EXPECT_EQ(readFileBytes("zumek.are"), someBytes);
+}
+
+}  // namespace
+}  // namespace zumgrade

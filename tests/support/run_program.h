@@ -1,0 +1,25 @@
+// Runs a program of ours as a child process and collects what it did.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zumgrade::test {
+
+struct ProgramRun {
+    int exitStatus = -1;  // -1 when the child did not exit normally
+    std::string out;      // everything written to standard output
+    std::string err;      // everything written to standard error
+};
+
+struct RunOptions {
+    std::string input;                      // fed to standard input, which then ends
+    std::optional<long> fileSizeLimit;      // RLIMIT_FSIZE in bytes; SIGXFSZ is then ignored
+};
+
+// Runs `program` with `args` in the current directory and waits for it.
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args = {},
+                      const RunOptions& options = {});
+
+}  // namespace zumgrade::test
