@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,9 +22,8 @@ std::vector<std::string> tagsIn(Order order, std::size_t count)
     std::vector<std::string> tags;
     tags.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        char tag[21];
-        std::snprintf(tag, sizeof tag, "FILEECHO.AREA%07zu", i);
-        tags.emplace_back(tag);
+        std::string number = std::to_string(i);
+        tags.push_back("FILEECHO.AREA" + std::string(7 - number.size(), '0') + number);  // 20 bytes
     }
     if (order == Order::descending) {
         std::reverse(tags.begin(), tags.end());

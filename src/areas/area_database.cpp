@@ -1,8 +1,6 @@
 #include "areas/area_database.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <utility>
 
 #include "platform/atomic_file.h"
@@ -58,26 +56,17 @@ bool writeAreaDatabase(AreaList&& list, std::string* reason)
 {
     AreaList areas = std::move(list);  // released on return, whether written or not
     AtomicFileWriter writer(areaDatabaseName);
-    if (!writer.ok()) {
-        if (reason != nullptr) {
-            *reason = writer.error();
-        }
-        return false;
+    bool written = false;
+    if (writer.ok()) {
+        const bool handedOver = writeAreas(areas, writer.stream());
+        // After a failed write the stream keeps its error, so commit() refuses it: the temporary
+        // file goes and error() names the system's reason.
+        written = writer.commit() && handedOver;
     }
-    if (!writeAreas(areas, writer.stream())) {
-        const int writeError = errno;
-        if (reason != nullptr) {
-            *reason = std::strerror(writeError);
-        }
-        return false;  // not committed: the writer removes its temporary file
+    if (!written && reason != nullptr) {
+        *reason = writer.error();
     }
-    if (!writer.commit()) {
-        if (reason != nullptr) {
-            *reason = writer.error();
-        }
-        return false;
-    }
-    return true;
+    return written;
 }
 
 }  // namespace zumgrade

@@ -129,7 +129,7 @@ TEST(AreaDatabase, FailedWriteIsReportedAndLeavesTheOldFile)
         rlim_t limit;
     };
     const std::vector<Case> cases = {
-        {"fails while the areas are written", 100, 1000},  // far beyond the stream's buffer
+        {"fails while the areas are written", 400, 1000},  // far beyond the stream's buffer
         {"fails when the buffered rest is flushed", 3, 1000},
     };
     const ByteVector previous = {'o', 'l', 'd'};
