@@ -82,3 +82,5 @@ BENCHMARK_CAPTURE(loadOldFile, shuffled, Order::shuffled)->RangeMultiplier(4)->R
 
 }  // namespace
 }  // namespace zumgrade
+
+BENCHMARK_MAIN();
