@@ -33,25 +33,38 @@ std::vector<std::string> tagsIn(Order order, std::size_t count)
     return tags;
 }
 
-// Makes and links one record per tag; the list is released with each iteration.
+// Links one record per tag. Making the records and releasing the list are left out of the time, so
+// that the figures show the cost of the inserts themselves.
 void insertAreas(benchmark::State& state, Order order)
 {
     const auto count = static_cast<std::size_t>(state.range(0));
     const std::vector<std::string> tags = tagsIn(order, count);
     for (auto _ : state) {
-        AreaList list;
+        state.PauseTiming();
+        std::vector<std::unique_ptr<AreaRecord>> records;
+        records.reserve(count);
         for (const std::string& tag : tags) {
-            auto area = std::make_unique<AreaRecord>();
-            test::setText(area->image.tag, tag);
-            areaListInsert(list, std::move(area));
+            records.push_back(std::make_unique<AreaRecord>());
+            test::setText(records.back()->image.tag, tag);
+        }
+        AreaList list;
+        state.ResumeTiming();
+
+        for (auto& record : records) {
+            areaListInsert(list, std::move(record));
         }
         benchmark::DoNotOptimize(list.size());
+
+        state.PauseTiming();
+        freeAreaList(list);
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
     state.SetComplexityN(state.range(0));
 }
 
-// Reads an old file of areas, each with two addresses, from the page cache.
+// Reads an old file of areas, each with two addresses, from the page cache: the whole load, with
+// the making of every record and its list, and the release of the list.
 void loadOldFile(benchmark::State& state, Order order)
 {
     const auto count = static_cast<std::size_t>(state.range(0));

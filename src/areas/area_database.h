@@ -15,7 +15,8 @@ inline constexpr const char* areaDatabaseName = "zumek.are";
 
 // Reads the area database. Every area's list is read in sorted mode (ascending addresses, no
 // repeats); of areas with the same tag the first stays. A trailing piece shorter than a record is
-// ignored. An empty list when the file cannot be opened or holds no whole record.
+// ignored; a last area whose list the file cuts short stays, with the entries read whole. An empty
+// list when the file cannot be opened or holds no whole record.
 AreaList readAreaDatabase();
 
 // Writes the areas to the area database, all or nothing, and releases the whole list whatever

@@ -81,6 +81,13 @@ TEST(AreaDatabase, ReadBackSortsListsDropsRepeatsAndCarriesEveryOtherByte)
         test::ScratchDir dir;
         test::writeFileBytes("ZUMEK.ARE", c.file);
         AreaList areas = readAreaDatabase();
+        for (AreaRecord& area : areas) {
+            // The stored link values are not taken into memory, and are never written.
+            EXPECT_EQ(area.image.links, LinkSlot{});
+            EXPECT_EQ(area.image.next, LinkSlot{});
+            EXPECT_EQ(area.image.previous, LinkSlot{});
+            area.image.next.fill(0xEE);
+        }
         EXPECT_TRUE(writeAreaDatabase(std::move(areas)));
         EXPECT_EQ(test::directoryEntries(), std::vector<std::string>{"ZUMEK.ARE"});
         EXPECT_EQ(test::readFileBytes("ZUMEK.ARE"), c.expected);

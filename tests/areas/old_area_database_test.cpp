@@ -121,7 +121,9 @@ TEST(OldAreaConversion, FileCutShortKeepsWhatWasRead)
         {"fewer than 21 trailing bytes are ignored", lastStart + 20, {{&first, {a3}}}},
         {"cut right after the tag", lastStart + 21, {{&first, {a3}}, {&last, {}, 21}}},
         {"cut inside the text fields", lastStart + 300, {{&first, {a3}}, {&last, {}, 300}}},
+        {"a 16-bit value cut in half reads as zero", lastStart + 371, {{&first, {a3}}, {&last, {}, 370}}},
         {"cut inside the dropped tail", lastStart + 390, {{&first, {a3}}, {&last, {}}}},
+        {"cut inside an address entry", lastStart + 396 + 21 + 10, {{&first, {a3}}, {&last, {a1}}}},
         {"cut before the list's end marker", lastStart + 396 + 42, {{&first, {a3}}, {&last, {a1, a2}}}},
     };
     for (const Case& c : cases) {
