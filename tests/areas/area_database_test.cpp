@@ -171,15 +171,6 @@ TEST(AreaDatabase, WriteThatCannotReplaceTheFileIsReported)
 
 TEST(AreaDatabase, NewAreaTakesTheConfigurationsFileListTexts)
 {
-    // A fresh configuration's texts, with noise behind their NULs that must not be copied.
-    globalConfig.image.filesListFormat.fill(0x55);
-    globalConfig.image.filesListName.fill(0x55);
-    test::putText(globalConfig.image.filesListFormat, "%12NAME% [00] %DESC%");
-    test::putText(globalConfig.image.filesListName, "FILES.BBS");
-
-    const std::unique_ptr<AreaRecord> area = newAreaFromConfig();
-    ASSERT_NE(area, nullptr);
-
     ByteVector expected(396, 0);
     const std::string format = "%12NAME% [00] %DESC%";
     const std::string name = "FILES.BBS";
@@ -187,10 +178,19 @@ TEST(AreaDatabase, NewAreaTakesTheConfigurationsFileListTexts)
     std::copy(name.begin(), name.end(), expected.begin() + 282);
     expected[366] = 1;
     expected[368] = 1;
+
+    globalConfig = freshConfig();
+    const std::unique_ptr<AreaRecord> area = newAreaFromConfig();
+    ASSERT_NE(area, nullptr);
     EXPECT_EQ(test::bytesOf(area->image), expected);
     EXPECT_EQ(addressListCount(area->links), 0);
 
-    globalConfig.image = ConfigImage{};
+    // Only the texts with their NULs are taken, not the bytes behind them.
+    std::fill(globalConfig.image.filesListFormat.begin() + 30, globalConfig.image.filesListFormat.end(), 0x55);
+    std::fill(globalConfig.image.filesListName.begin() + 30, globalConfig.image.filesListName.end(), 0x55);
+    EXPECT_EQ(test::bytesOf(newAreaFromConfig()->image), expected);
+
+    globalConfig = ConfigRecord{};
 }
 
 }  // namespace
