@@ -2,8 +2,9 @@
 //
 // Building the list must cost O(n) for records in address order and O(n log n) for records in any
 // order; the Complexity reports of the first two benchmarks show the fitted curve. The conversion
-// of an old node database of a million records is set beside a plain copy of the same bytes: the
-// old file read whole and a file of the new size written through the same all-or-nothing writer.
+// of an old node database of a million records, in address order and shuffled, is set beside a
+// plain copy of the same bytes: the old file read whole and a file of the new size written through
+// the same all-or-nothing writer.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

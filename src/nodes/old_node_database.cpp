@@ -32,15 +32,15 @@ void copyLetterSet(Bytes<27>& to, const Bytes<27>& from)
     *terminator = 0;
 }
 
-// Moves the fields of one old record into `record`. `held` is as much of the old record as the
-// file holds, from its whole address (20 bytes) to the whole record (98 bytes); the fields or
+// Moves the fields of one old record into `record`. `oldBytes` is as much of the old record as
+// the file holds, from its whole address (20 bytes) to the whole record (98 bytes); the fields or
 // parts of fields beyond it keep what `record` held. The result is that of reading the old
 // fields one by one in file order until the file ends.
-void convertOldNodeRecord(std::span<const std::uint8_t> held, NodeRecord& record)
+void convertOldNodeRecord(std::span<const std::uint8_t> oldBytes, NodeRecord& record)
 {
     OldNodeRecord old{};
-    std::memcpy(&old, held.data(), held.size());
-    const std::size_t count = held.size();
+    std::memcpy(&old, oldBytes.data(), oldBytes.size());
+    const std::size_t count = oldBytes.size();
 
     record.address = old.address;
     takeHeldBytes(record.letterSet1, old.letterSet1, offsetof(OldNodeRecord, letterSet1), count);
@@ -95,6 +95,7 @@ NodeList loadOldNodeDatabase()
     if (!file) {
         return list;
     }
+    // The whole file is read at once; each record is converted where it lies.
     const std::vector<std::uint8_t> bytes = readWholeFile(file.get());
 
     // Every record whose address the file holds whole, a last one cut short included.
@@ -105,7 +106,7 @@ NodeList loadOldNodeDatabase()
     std::vector<Place> places;
     places.reserve(bytes.size() / sizeof(OldNodeRecord) + 1);
     for (std::size_t offset = 0; offset + sizeof(NetAddress) <= bytes.size(); offset += sizeof(OldNodeRecord)) {
-        NetAddress address;
+        NetAddress address{};
         std::memcpy(&address, bytes.data() + offset, sizeof address);
         places.push_back({nodeOrderKey(address), offset});
     }
