@@ -4,8 +4,15 @@
 // 20-byte address image, then a byte 0. An empty list is the single byte 0.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
-#include <memory>
+#include <list>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "address/net_address.h"
 
@@ -13,38 +20,103 @@ namespace zumgrade {
 
 // Owns its entries. Filled in append mode (stored order kept) or in sorted mode (ascending
 // addressCompare order, no two entries with the same four numbers); never two equal entries.
-// Movable, not copyable; an empty list is a real object, never an absent one.
+// Movable, not copyable; an empty list is a real object, never an absent one. A moved-from list
+// is empty with its cursor none.
+//
+// The cursor is the entry that the last operation left it on; which operation leaves it where is
+// told next to each operation below. The scanning operations move it, so do not call them while
+// an iteration over the same list is in progress.
 class AddressList {
 public:
     AddressList() = default;
-    AddressList(AddressList&&) noexcept = default;
-    AddressList& operator=(AddressList&&) noexcept = default;
+    AddressList(AddressList&& other) noexcept { swap(other); }
+    AddressList& operator=(AddressList&& other) noexcept
+    {
+        AddressList taken(std::move(other));
+        swap(taken);
+        return *this;
+    }
     AddressList(const AddressList&) = delete;
     AddressList& operator=(const AddressList&) = delete;
     ~AddressList() = default;
 
 private:
-    // Entries in list order, the cursor and the index behind the fast adds are added here by the
-    // implementation of the operations below, which are its friends.
+    using Entries = std::list<NetAddress>;
+    using Position = Entries::iterator;
+    using Key = std::uint64_t;  // the four numbers, ordered as addressCompare orders them
+
+    // The entries that share one set of four numbers. Mostly there is one; there are more only
+    // when appends brought in the same numbers with further domains, all of them distinct and
+    // non-empty (an entry without a domain would equal each of them).
+    struct Group {
+        Position first;                               // the earliest of them in list order
+        std::map<std::string_view, Position> others;  // the rest, by domain text
+    };
+    using Index = std::map<Key, Group>;
+
+    static Key keyOf(const NetAddress& address);
+    std::optional<Position> matchIn(const Group& group, const NetAddress& address) const;
+    std::optional<Position> findEqual(const NetAddress& address) const;
+    void insertBefore(Position before, const NetAddress& address, Index::iterator slot, bool groupExists,
+                      bool firstOfGroup);
+    void erase(Position position);
+    void countOrderAround(Position position, int sign);
+    void fillSorted(const std::vector<NetAddress>& arrivals);
+    void fillAppended(const std::vector<NetAddress>& arrivals);
+    NetAddress* copyCursor(NetAddress& out) const;
+    void swap(AddressList& other) noexcept;
+
+    Entries entries_;                   // in list order
+    Index index_;                       // every entry, found by its numbers
+    std::optional<Position> cursor_;    // none, or an entry of entries_
+    std::size_t descents_ = 0;          // neighbours not in strictly ascending order; 0: sorted
+
+    friend void freeAddressList(AddressList& list);
+    friend NetAddress* addressListFirst(AddressList& list, NetAddress& out);
+    friend NetAddress* addressListNext(AddressList& list, NetAddress& out);
+    friend NetAddress* addressListCurrent(const AddressList& list, NetAddress& out);
+    friend int addressListContains(AddressList& list, const NetAddress& address);
+    friend int addressListCount(const AddressList& list);
+    friend NetAddress* addressListAt(AddressList& list, int n, NetAddress& out);
+    friend int addressListAdd(AddressList& list, const NetAddress& address, int keepSorted);
+    friend int addressListRemove(AddressList& list, const NetAddress& address);
+    friend AddressList readAddressList(std::FILE* in, int keepSorted);
+    friend int writeAddressList(AddressList& list, std::FILE* out);
 };
 
-AddressList newAddressList();
-void freeAddressList(AddressList& list);  // releases every entry; the list is empty afterwards
+AddressList newAddressList();               // cursor none
+void freeAddressList(AddressList& list);    // releases every entry; the list is empty, cursor none
 
 // Iteration copies an entry into `out` and returns &out, or nullptr at the end / when empty.
+// First puts the cursor on the first entry; Next moves it one on and leaves it none past the last
+// entry, where it stays until the next First; Current does not move it.
 NetAddress* addressListFirst(AddressList& list, NetAddress& out);
 NetAddress* addressListNext(AddressList& list, NetAddress& out);
 NetAddress* addressListCurrent(const AddressList& list, NetAddress& out);
 
-int addressListContains(AddressList& list, const NetAddress& address);  // moves the cursor
-int addressListCount(const AddressList& list);
+// 1 when an entry equals `address` under addressEqual; the cursor goes to the first such entry in
+// list order, or none.
+int addressListContains(AddressList& list, const NetAddress& address);
+int addressListCount(const AddressList& list);  // the cursor does not move
+// Entry n counted from 0, the cursor on it; nullptr and cursor none when n < 0 or n >= count.
 NetAddress* addressListAt(AddressList& list, int n, NetAddress& out);
-int addressListAdd(AddressList& list, const NetAddress& address, int keepSorted);  // 1 added, 0 not
+// 1 added, 0 not: refused when an equal entry is present (the cursor then goes to it) and, with
+// keepSorted non-zero, when an entry with the same four numbers stands where the address would
+// go. Append mode puts it last; sorted mode in front of the first entry that does not sort below
+// it. The cursor is none after everything but the first refusal. 0 too when memory runs out.
+int addressListAdd(AddressList& list, const NetAddress& address, int keepSorted);
+// Removes the first entry equal to `address`: 1, the cursor on the entry before it, or on the new
+// first entry when the first was removed. 0 and cursor none when none is equal.
 int addressListRemove(AddressList& list, const NetAddress& address);
 
-// Reads a list in stream form up to its end marker, adding each entry with addressListAdd.
+// Reads a list in stream form up to its end marker; the result is that of adding each entry with
+// addressListAdd in the given mode, repeats dropped, the cursor where the last add left it.
+// A stream that ends early (before the end marker or inside an entry) ends the list there: every
+// whole entry read is kept, a cut-off one is dropped, and the stream's end-of-file indicator (or
+// error indicator) is left set, which is how a caller can tell a damaged list.
 AddressList readAddressList(std::FILE* in, int keepSorted);
 // Writes the list in stream form. Returns 1 when every byte was handed to the stream, else 0.
+// The cursor is none afterwards.
 int writeAddressList(AddressList& list, std::FILE* out);
 
 }  // namespace zumgrade

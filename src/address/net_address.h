@@ -29,7 +29,11 @@ static_assert(offsetof(NetAddress, domain) == 8);
 NetAddress makeAddress(std::int16_t zone, std::int16_t net, std::int16_t node, std::int16_t point,
                        std::string_view domain = {});
 
+// The domain as text: its bytes up to the NUL, or all 12 when a damaged image has no NUL.
+std::string_view domainText(const NetAddress& address);
+
 // 1 when the four numbers are equal and the domains are equal or either is empty, else 0.
+// Domains are compared byte by byte, so case counts.
 int addressEqual(const NetAddress& a, const NetAddress& b);
 
 // Orders by zone, net, node, point as signed numbers; the domain takes no part. The result is the

@@ -6,7 +6,9 @@
 
 namespace zumgrade {
 
-std::int16_t readWord(std::FILE* in);                // fewer than two bytes left: see stream_words.cpp
-int writeWord(std::int16_t value, std::FILE* out);   // 1 written, 0 on failure
+// Yields 0 when fewer than two bytes are left (a lone last byte is consumed); the stream's
+// end-of-file indicator then tells the caller that the value was cut short.
+std::int16_t readWord(std::FILE* in);
+int writeWord(std::int16_t value, std::FILE* out);  // 1 written, 0 on failure
 
 }  // namespace zumgrade

@@ -3,10 +3,13 @@
 #include <cstdlib>
 
 #include "driver/startup.h"
+#include "screen/screen_buffer.h"
 
 int main()
 {
     using namespace zumgrade;
+    initScreen();
+    clearScreen();
     printBanner();
     if (!moveOldFilesAside()) {
         return 1;

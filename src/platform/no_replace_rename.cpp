@@ -34,7 +34,11 @@ bool moveWithoutReplacing(const std::string& from, const std::string& to)
         return false;
     }
     struct stat ignored;
-    if (lstat(to.c_str(), &ignored) == 0 || errno != ENOENT) {
+    if (lstat(to.c_str(), &ignored) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    if (errno != ENOENT) {
         return false;
     }
     return std::rename(from.c_str(), to.c_str()) == 0;
@@ -46,12 +50,14 @@ bool renameNoReplace(std::string_view from, std::string_view to, std::string* ac
 {
     const ResolvedName source = resolveCaseBlind(from);
     if (source.lookup != NameLookup::found) {
+        errno = source.lookup == NameLookup::notFound ? ENOENT : EEXIST;
         return false;
     }
     const ResolvedName target = resolveCaseBlind(to);
     // Any existing case variant of the target refuses the rename: on a case-blind file system it
     // would be the same file.
     if (target.lookup != NameLookup::notFound) {
+        errno = EEXIST;
         return false;
     }
     if (!moveWithoutReplacing(source.name, std::string(to))) {

@@ -1,0 +1,25 @@
+// The process-wide state of the text-screen library.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "screen/window.h"
+
+namespace zumgrade {
+
+struct ScreenState {
+    std::span<std::uint8_t> buffer;  // the screen buffer, as long as the system reports it; empty until initScreen
+    Window* current = nullptr;       // the top-most open window, the target of all output
+    Window* windowList = nullptr;    // the bottom-most open window; `next` leads up to `current`
+};
+
+extern ScreenState screenState;
+
+// The library's last-error code: 0 success, 1 position or size outside the screen, 2 no memory
+// for a window, 3 the window given is not open, 4 no window is open.
+extern std::int32_t screenError;
+
+}  // namespace zumgrade

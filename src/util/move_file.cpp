@@ -1,0 +1,116 @@
+#include "util/move_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/case_blind_names.h"
+#include "platform/data_file.h"
+#include "platform/drive_map.h"
+#include "platform/no_replace_rename.h"
+#include "screen/text_output.h"
+#include "util/characters.h"
+#include "util/system_services.h"
+
+namespace zumgrade {
+namespace {
+
+constexpr std::size_t moveBufferSize = 5120;
+
+char driveOf(std::string_view path)
+{
+    return path.size() >= 2 && path[1] == ':' ? toUpperAscii(path[0]) : currentDriveLetter();
+}
+
+bool sameFile(const std::string& a, const std::string& b)
+{
+    struct stat first{};
+    struct stat second{};
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+// Flushes a written file to disk and closes it; false when any step fails.
+bool closeWritten(FilePtr file)
+{
+    const bool flushed = std::fflush(file.get()) == 0 && fsync(fileno(file.get())) == 0;
+    return std::fclose(file.release()) == 0 && flushed;
+}
+
+enum class ExistingTarget { replace, refuse };
+
+// Copies the file `from` to `to` and deletes `from`: 1 done, 0 not done and `from` as it was.
+int copyAndDelete(const std::string& from, const std::string& to, ExistingTarget existing)
+{
+    const ResolvedName source = resolveCaseBlind(from);
+    const ResolvedName target = resolveCaseBlind(to);
+    if (source.lookup != NameLookup::found || target.lookup == NameLookup::ambiguous) {
+        return 0;
+    }
+    if (target.lookup == NameLookup::found && (existing == ExistingTarget::refuse || sameFile(source.name, target.name))) {
+        return 0;
+    }
+
+    // The buffers are declared before the files so that they outlive them.
+    std::vector<char> readBuffer(moveBufferSize);
+    std::vector<char> writeBuffer(moveBufferSize);
+    FilePtr in(std::fopen(source.name.c_str(), "rb"));
+    if (!in) {
+        return 0;
+    }
+    FilePtr out(std::fopen(target.name.c_str(), existing == ExistingTarget::replace ? "wb" : "wbx"));
+    if (!out) {
+        return 0;
+    }
+    std::setvbuf(in.get(), readBuffer.data(), _IOFBF, moveBufferSize);
+    std::setvbuf(out.get(), writeBuffer.data(), _IOFBF, moveBufferSize);
+
+    std::vector<char> chunk(moveBufferSize);
+    std::size_t got = 0;
+    do {
+        got = std::fread(chunk.data(), 1, chunk.size(), in.get());
+        if (std::fwrite(chunk.data(), 1, got, out.get()) != got) {
+            out.reset();
+            in.reset();
+            std::remove(target.name.c_str());
+            reportError("%s", outOfDriveSpaceMessage);
+            std::exit(2);
+        }
+    } while (got == chunk.size());
+
+    const bool readToEnd = std::feof(in.get()) != 0 && std::ferror(in.get()) == 0;
+    in.reset();
+    const bool written = closeWritten(std::move(out));
+    if (!readToEnd || !written || std::remove(source.name.c_str()) != 0) {
+        std::remove(target.name.c_str());
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int moveFile(std::string_view source, std::string_view target)
+{
+    const auto from = hostPath(source);
+    const auto to = hostPath(target);
+    if (!from || !to) {
+        return 0;
+    }
+    if (driveOf(source) != driveOf(target)) {
+        return copyAndDelete(*from, *to, ExistingTarget::replace);
+    }
+    errno = 0;
+    if (renameNoReplace(*from, *to)) {
+        return 1;
+    }
+    // One drive may span several host file systems, between which nothing can be renamed.
+    return errno == EXDEV ? copyAndDelete(*from, *to, ExistingTarget::refuse) : 0;
+}
+
+}  // namespace zumgrade

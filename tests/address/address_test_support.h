@@ -1,0 +1,90 @@
+// Helpers shared by the address tests: short address literals, list contents and byte streams.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "address/address_list.h"
+#include "address/address_text.h"
+#include "platform/data_file.h"
+
+namespace zumgrade::test {
+
+// "1:2/3.4@dom" as an address; wildcards are not needed here.
+inline NetAddress addr(std::string_view text)
+{
+    NetAddress address{};
+    if (parseAddress(text, address) == nullptr) {
+        std::abort();  // a mistyped literal in a test
+    }
+    return address;
+}
+
+using Image = std::array<std::uint8_t, sizeof(NetAddress)>;
+
+inline Image imageOf(const NetAddress& address)
+{
+    Image image;
+    std::memcpy(image.data(), &address, sizeof address);
+    return image;
+}
+
+// The entries as texts with domain, by iteration (the cursor ends none).
+inline std::vector<std::string> textsOf(AddressList& list)
+{
+    std::vector<std::string> texts;
+    NetAddress out;
+    for (const NetAddress* a = addressListFirst(list, out); a != nullptr; a = addressListNext(list, out)) {
+        texts.push_back(formatAddress(*a, 1));
+    }
+    return texts;
+}
+
+// The cursor's entry as text, or "none".
+inline std::string cursorOf(const AddressList& list)
+{
+    NetAddress out;
+    const NetAddress* a = addressListCurrent(list, out);
+    return a != nullptr ? formatAddress(*a, 1) : "none";
+}
+
+// An anonymous temporary stream holding `bytes`, positioned at its start.
+inline FilePtr streamWith(const std::vector<std::uint8_t>& bytes)
+{
+    FilePtr stream(std::tmpfile());
+    if (stream && !bytes.empty()) {
+        std::fwrite(bytes.data(), 1, bytes.size(), stream.get());
+    }
+    if (stream) {
+        std::rewind(stream.get());
+    }
+    return stream;
+}
+
+// Everything in the stream, from its start.
+inline std::vector<std::uint8_t> contentsOf(std::FILE* stream)
+{
+    std::fflush(stream);
+    std::rewind(stream);
+    std::vector<std::uint8_t> bytes;
+    for (int c = std::getc(stream); c != EOF; c = std::getc(stream)) {
+        bytes.push_back(static_cast<std::uint8_t>(c));
+    }
+    return bytes;
+}
+
+// The stream form of the given markers and addresses, as a reader would meet it.
+inline void appendEntry(std::vector<std::uint8_t>& bytes, std::uint8_t marker, const NetAddress& address)
+{
+    bytes.push_back(marker);
+    const Image image = imageOf(address);
+    bytes.insert(bytes.end(), image.begin(), image.end());
+}
+
+}  // namespace zumgrade::test
