@@ -78,4 +78,8 @@ struct ConfigRecord {
 // The program's one configuration, all zero at start.
 extern ConfigRecord globalConfig;
 
+// The configuration of an installation that has no configuration file yet: version 1.3, the
+// default texts and switches, an empty address list and no items; every other byte zero.
+ConfigRecord freshConfig();
+
 }  // namespace zumgrade

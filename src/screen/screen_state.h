@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/video.h"
 #include "screen/window.h"
 
 namespace zumgrade {
@@ -14,6 +15,15 @@ struct ScreenState {
     std::span<std::uint8_t> buffer;  // the screen buffer, as long as the system reports it; empty until initScreen
     Window* current = nullptr;       // the top-most open window, the target of all output
     Window* windowList = nullptr;    // the bottom-most open window; `next` leads up to `current`
+
+    // Every open window, in no particular order; the stacking order is the next/prev chain.
+    std::vector<std::unique_ptr<Window>> openWindows;
+
+    // Nested cursor hiding: the cursor is hidden while the count is above 0. The shape is read
+    // once, before the first hiding, and used for every later hiding and showing.
+    std::uint8_t cursorHideCount = 0;
+    bool cursorShapeSaved = false;
+    VideoCursorType savedCursorShape;
 };
 
 extern ScreenState screenState;

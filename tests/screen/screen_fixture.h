@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include "platform/video_probe.h"
 #include "screen/screen_buffer.h"
 #include "screen/screen_state.h"
+#include "screen/window_paint.h"
+#include "screen/window_stack.h"
 
 namespace zumgrade::test {
 
@@ -87,6 +90,55 @@ protected:
 
     static std::uint8_t charAt(int row, int column) { return screen()[screenOffset(row, column)]; }
     static std::uint8_t attrAt(int row, int column) { return screen()[screenOffset(row, column) + 1]; }
+};
+
+// For tests of the window stack: every window a test opens is closed after it, and closing must
+// leave nothing behind.
+class WindowTest : public ScreenTest {
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        screenState.cursorHideCount = 0;
+        screenState.cursorShapeSaved = false;
+    }
+
+    void TearDown() override
+    {
+        closeAllWindows();
+        EXPECT_TRUE(screenState.openWindows.empty());
+        EXPECT_EQ(screenState.windowList, nullptr);
+        ScreenTest::TearDown();
+    }
+
+    // A plain window of `fill` characters in attribute `attr`, no frame, no shadow.
+    static Window* openPlain(int top, int bottom, int left, int right, char fill, std::uint8_t attr,
+                             std::uint8_t shadowKind = 0, std::uint8_t shadowAttr = 0)
+    {
+        return openWindow(static_cast<std::uint8_t>(top), static_cast<std::uint8_t>(bottom),
+                          static_cast<std::uint8_t>(left), static_cast<std::uint8_t>(right),
+                          static_cast<std::uint8_t>(fill), attr, 0, 0, shadowKind, shadowAttr, nullptr);
+    }
+
+    // The characters of screen row `row` from `column` on, `count` of them.
+    static std::string screenText(int row, int column, int count)
+    {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            text += static_cast<char>(charAt(row, column + i));
+        }
+        return text;
+    }
+
+    // The characters of a window's inner row.
+    static std::string innerText(Window& w, int row)
+    {
+        std::string text;
+        for (int column = 0; column < w.innerWidth; ++column) {
+            text += static_cast<char>(innerCell(w, column, row)[0]);
+        }
+        return text;
+    }
 };
 
 }  // namespace zumgrade::test

@@ -2,20 +2,29 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
-#include <memory>
-#include <sstream>
-#include <stdexcept>
+#include <cstdlib>
 #include <thread>
 
 namespace zumgrade::test {
 namespace {
 
-struct PipeCloser {
-    void operator()(std::FILE* f) const noexcept { pclose(f); }
-};
+std::string run(const std::string& command)
+{
+    std::string output;
+    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+        char chunk[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
+            output.append(chunk, n);
+        }
+        ::pclose(pipe);
+    }
+    return output;
+}
 
-std::string quoted(const std::string& text)
+std::string quotedForShell(const std::string& text)
 {
     std::string out = "'";
     for (char c : text) {
@@ -24,71 +33,105 @@ std::string quoted(const std::string& text)
     return out + "'";
 }
 
-std::string capture(const std::string& command)
+std::u32string decodeUtf8(const std::string& s)
 {
-    std::unique_ptr<std::FILE, PipeCloser> pipe(popen(command.c_str(), "r"));
-    if (!pipe) {
-        throw std::runtime_error("cannot run " + command);
-    }
-    std::string out;
-    char buffer[4096];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) {
-        out.append(buffer, n);
+    std::u32string out;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        const int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+        char32_t cp = extra == 0 ? b : b & (0x3F >> extra);
+        for (int k = 1; k <= extra && i + k < s.size(); ++k) {
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        }
+        out += cp;
+        i += static_cast<std::size_t>(extra) + 1;
     }
     return out;
 }
 
 }  // namespace
 
-bool TmuxSession::available()
+bool TmuxPane::available()
 {
     return std::system("command -v tmux >/dev/null 2>&1") == 0;
 }
 
-TmuxSession::TmuxSession(const std::string& shellCommand, int columns, int rows)
-    : socket_("zumgrade-test-" + std::to_string(getpid()) + "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)))
+// -u: the pane speaks UTF-8 whatever the locale of the test run; -f /dev/null: no user settings.
+TmuxPane::TmuxPane(const std::string& shellCommand, int columns, int rows)
+    : tmux_("tmux -u -L zumgrade-test-" + std::to_string(::getpid()) + " -f /dev/null "),
+      columns_(columns),
+      rows_(rows)
 {
-    tmux("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
-         quoted(shellCommand));
+    run(tmux_ + "new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
+        quotedForShell(shellCommand) + " 2>&1 </dev/null");
 }
 
-TmuxSession::~TmuxSession()
+TmuxPane::~TmuxPane()
 {
-    tmux("kill-server");
+    run(tmux_ + "kill-server 2>&1");
 }
 
-std::string TmuxSession::tmux(const std::string& arguments)
+void TmuxPane::sendKey(const std::string& key)
 {
-    return capture("TERM=xterm-256color tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null </dev/null");
+    run(tmux_ + "send-keys " + key);
 }
 
-void TmuxSession::sendKeys(const std::string& keys)
+TmuxPane::Screen TmuxPane::capture()
 {
-    tmux("send-keys -t 0 " + keys);
-}
-
-std::vector<std::string> TmuxSession::screen()
-{
-    std::vector<std::string> rows;
-    std::istringstream text(tmux("capture-pane -p -t 0"));
-    for (std::string row; std::getline(text, row);) {
-        rows.push_back(row);
+    Screen rows;
+    const std::string text = run(tmux_ + "capture-pane -p 2>/dev/null");
+    std::size_t start = 0;
+    while (rows.size() < static_cast<std::size_t>(rows_)) {
+        const std::size_t end = text.find('\n', start);
+        rows.push_back(decodeUtf8(text.substr(start, end == std::string::npos ? end : end - start)));
+        rows.back().resize(static_cast<std::size_t>(columns_), U' ');  // tmux drops trailing blanks
+        start = end == std::string::npos ? text.size() : end + 1;
     }
     return rows;
 }
 
-bool TmuxSession::waitFor(const std::string& text, std::chrono::milliseconds timeout)
+bool TmuxPane::waitFor(const std::function<bool(const Screen&)>& ready)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        for (const auto& row : screen()) {
-            if (row.find(text) != std::string::npos) {
-                return true;
-            }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (true) {
+        screen_ = capture();
+        if (ready(screen_)) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return false;
+}
+
+std::u32string TmuxPane::at(int row, int column, std::size_t length) const
+{
+    return screen_[static_cast<std::size_t>(row)].substr(static_cast<std::size_t>(column), length);
+}
+
+std::string TmuxPane::dump() const
+{
+    std::string out;
+    for (const auto& row : screen_) {
+        for (char32_t c : row) {
+            out += c < 0x80 ? static_cast<char>(c) : '#';
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+std::function<bool(const TmuxPane::Screen&)> showsText(const std::u32string& text)
+{
+    return [text](const TmuxPane::Screen& rows) {
+        for (const auto& row : rows) {
+            if (row.find(text) != std::u32string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
 }
 
 }  // namespace zumgrade::test

@@ -1,32 +1,43 @@
-// A program running in a real terminal: a detached tmux session on a private server, for tests
-// that look at what a program shows on the screen.
+// A program running in a real terminal: one pane of a private tmux server, for tests that look at
+// what a program shows on the screen.
 #pragma once
 
-#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace zumgrade::test {
 
-class TmuxSession {
+class TmuxPane {
 public:
-    // Starts `shellCommand` (run by sh) in a terminal of the given size.
-    TmuxSession(const std::string& shellCommand, int columns = 80, int rows = 25);
-    ~TmuxSession();  // kills the private server
-    TmuxSession(const TmuxSession&) = delete;
-    TmuxSession& operator=(const TmuxSession&) = delete;
+    using Screen = std::vector<std::u32string>;  // the pane's rows, one character per column
+
+    // Starts `shellCommand` (run by sh) in a pane of the given size.
+    explicit TmuxPane(const std::string& shellCommand, int columns = 80, int rows = 25);
+    ~TmuxPane();  // kills the private server
+    TmuxPane(const TmuxPane&) = delete;
+    TmuxPane& operator=(const TmuxPane&) = delete;
 
     static bool available();  // whether tmux is installed
 
-    void sendKeys(const std::string& keys);  // tmux key names, e.g. "Space" or "q"
-    std::vector<std::string> screen();       // the visible rows, as text
+    void sendKey(const std::string& key);  // a tmux key name, e.g. "x" or "Space"
+    Screen capture();                      // the rows as shown now, padded to the full width
 
-    // Polls the screen until a row contains `text`; false after the timeout.
-    bool waitFor(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Polls the pane until `ready` holds for it, for up to five seconds; the last capture is kept.
+    bool waitFor(const std::function<bool(const Screen&)>& ready);
+
+    // The text at (row, column) of the last capture, and the whole capture for failure messages.
+    std::u32string at(int row, int column, std::size_t length) const;
+    std::string dump() const;
 
 private:
-    std::string tmux(const std::string& arguments);
-    std::string socket_;
+    std::string tmux_;
+    int columns_;
+    int rows_;
+    Screen screen_;
 };
+
+// A predicate for waitFor: some row holds `text`.
+std::function<bool(const TmuxPane::Screen&)> showsText(const std::u32string& text);
 
 }  // namespace zumgrade::test

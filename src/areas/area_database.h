@@ -1,0 +1,27 @@
+// The area database file in the current layout.
+//
+// For each area, in ascending tag order: its 396-byte image, then its address list in stream form.
+// No header, count or trailer; a database without areas is an empty file.
+#pragma once
+
+#include <string>
+
+#include "areas/area_list.h"
+
+namespace zumgrade {
+
+// Opened through the case-blind lookup, so this also reaches ZUMEK.ARE.
+inline constexpr const char* areaDatabaseName = "zumek.are";
+
+// Reads the area database. Every area's list is read in sorted mode (ascending addresses, no
+// repeats); of areas with the same tag the first stays. A trailing piece shorter than a record is
+// ignored; a last area whose list the file cuts short stays, with the entries read whole. An empty
+// list when the file cannot be opened or holds no whole record.
+AreaList readAreaDatabase();
+
+// Writes the areas to the area database, all or nothing, and releases the whole list whatever
+// happens. True when the new file is in place; otherwise the file that stood there before is left
+// as it was, and `reason` (when given) receives the system's reason.
+bool writeAreaDatabase(AreaList&& list, std::string* reason = nullptr);
+
+}  // namespace zumgrade

@@ -1,0 +1,30 @@
+// The area database in the old (1.10) layout, and its conversion.
+//
+// Each old record is 396 bytes, followed by the area's address list in stream form. Its bytes 0 to
+// 375 hold the same fields as the current record; its last 20 bytes (ten 16-bit values) are not
+// carried. No header, count or trailer.
+#pragma once
+
+#include <cstdio>
+
+#include "areas/area_list.h"
+
+namespace zumgrade {
+
+// Opened through the case-blind lookup, so this also reaches ZUMEK.A11.
+inline constexpr const char* oldAreaDatabaseName = "zumek.a11";
+
+// Reads one old record field by field into `record`'s image (bytes 0 to 375); its other fields are
+// not touched. Returns 1 when the 21 bytes of the tag were read whole, else 0. Only the tag's read
+// decides: a file that ends later inside the record leaves the bytes it does not hold as `record`
+// had them (zero for a fresh record), and a 16-bit value cut in half reads as 0.
+int readOldAreaRecord(std::FILE* in, AreaRecord& record);
+
+// Reads "zumek.a11" into an area list: every area's list in sorted mode, of areas with the same tag
+// the first with its own list. Fewer than 21 bytes after the last list end the loading. A last area
+// that the file cuts short after its tag stays, with what was read of it: the rest of its record
+// zero, and of its list the entries read whole. An empty list when the file cannot be opened or
+// holds no record.
+AreaList loadOldAreaDatabase();
+
+}  // namespace zumgrade

@@ -1,0 +1,127 @@
+#include "config/config_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "address/address_list.h"
+#include "config/config_record.h"
+#include "platform/atomic_file.h"
+#include "platform/console_key.h"
+#include "platform/data_file.h"
+#include "screen/text_output.h"
+
+namespace zumgrade {
+
+namespace {
+
+constexpr const char* configFileName = "zumek.cfg";
+constexpr int wrongConfigStatus = 10;
+
+bool writeBytes(const void* data, std::size_t size, std::FILE* out)
+{
+    return std::fwrite(data, 1, size, out) == size;
+}
+
+bool writeByte(int byte, std::FILE* out) { return std::fputc(byte, out) != EOF; }
+
+// Writes the record, the address list and the items; false at the first write that fails.
+bool writeContent(ConfigRecord& config, std::FILE* out)
+{
+    ConfigImage image = config.image;
+    image.addresses = {};
+    image.items = {};
+    if (!writeBytes(&image, sizeof image, out) || writeAddressList(config.addresses, out) != 1) {
+        return false;
+    }
+    for (ConfigItemImage item : config.items) {
+        item.next = {};
+        if (!writeByte(1, out) || !writeBytes(&item, sizeof item, out)) {
+            return false;
+        }
+    }
+    return writeByte(0, out);
+}
+
+[[noreturn]] void endWrongConfig(FilePtr& file)
+{
+    file.reset();
+    std::exit(wrongConfigStatus);
+}
+
+}  // namespace
+
+bool writeConfig(std::string* reason)
+{
+    AtomicFileWriter writer(configFileName);
+    if (!writer.ok()) {
+        reportError("Unable to open configuration file, zumek.cfg\n");
+        if (reason != nullptr) {
+            *reason = writer.error();
+        }
+        return false;
+    }
+    errno = 0;
+    if (!writeContent(globalConfig, writer.stream())) {
+        // Not committed: the writer removes its temporary file and the old file stays.
+        if (reason != nullptr) {
+            *reason = errno != 0 ? std::strerror(errno) : "write failed";
+        }
+        return false;
+    }
+    if (!writer.commit()) {
+        if (reason != nullptr) {
+            *reason = writer.error();
+        }
+        return false;
+    }
+    return true;
+}
+
+int loadConfig()
+{
+    FilePtr file = openForReading(configFileName);
+    if (!file) {
+        globalConfig = freshConfig();
+        return 1;
+    }
+
+    ConfigImage image{};
+    if (std::fread(&image, sizeof image, 1, file.get()) != 1) {
+        reportError("Error reading configuration file\n");
+        endWrongConfig(file);
+    }
+    if (image.versionMajor != 1 || image.versionMinor != 3) {
+        reportError("Configuration files appear to be for wrong version.\n");
+        reportError("Continue? (y/N) : ");
+        const int key = readConsoleKey();
+        reportError("\n\n");
+        if (key != 'y' && key != 'Y') {
+            endWrongConfig(file);
+        }
+        image.versionMajor = 1;
+        image.versionMinor = 3;
+    }
+
+    // The link slots mean nothing in the file; in memory the list and the items are held apart.
+    image.addresses = {};
+    image.items = {};
+    globalConfig.image = image;
+    globalConfig.addresses = readAddressList(file.get(), 0);
+    globalConfig.items.clear();
+
+    // Any non-zero marker announces an item; 0 or the end of the file ends the chain.
+    for (int marker = std::fgetc(file.get()); marker != 0 && marker != EOF;
+         marker = std::fgetc(file.get())) {
+        ConfigItemImage item{};
+        if (std::fread(&item, sizeof item, 1, file.get()) != 1) {
+            return -1;  // cut short inside an item: it is dropped, the earlier ones stay
+        }
+        item.next = {};
+        globalConfig.items.push_back(item);
+    }
+    return 0;
+}
+
+}  // namespace zumgrade

@@ -1,0 +1,23 @@
+// The configuration file zumek.cfg: the record image, the address list, then the item chain.
+//
+// File form: the 5443-byte ConfigImage (link slots written as zeros); the address list in its
+// stream form; for each item a marker byte 1 and its 98-byte image (link slot zero); a byte 0.
+#pragma once
+
+#include <string>
+
+namespace zumgrade {
+
+// Writes globalConfig to zumek.cfg, all or nothing. True when the whole file was written and put
+// in place. On failure, whatever stood under the name before is left as it was, and `*reason`
+// (when given) receives the system's reason. A file that cannot be created is also reported as
+// "Unable to open configuration file, zumek.cfg".
+bool writeConfig(std::string* reason = nullptr);
+
+// Replaces globalConfig by the content of zumek.cfg. Returns 1 when there is no file (a fresh
+// configuration was built), 0 when the file was loaded, -1 when the file ended inside an item (the
+// items before it are kept). Ends the program with status 10 when the file is shorter than a
+// record, or when its layout version is not 1.3 and the user does not answer the question with y.
+int loadConfig();
+
+}  // namespace zumgrade

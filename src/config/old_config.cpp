@@ -1,0 +1,95 @@
+#include "config/old_config.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+
+#include "address/address_list.h"
+#include "address/stream_words.h"
+#include "config/config_record.h"
+#include "platform/data_file.h"
+
+namespace zumgrade {
+
+namespace {
+
+constexpr int oldItemSize = 96;  // itemData, then the old two-byte link
+static_assert(oldItemSize == sizeof(ConfigItemImage::itemData) + 2);
+
+// Reads up to field.size() bytes into the field. A block cut short by the end of the file keeps
+// the bytes that were there; the rest of it stays as it was (zero after the record was cleared).
+void readBlock(std::FILE* in, std::span<std::uint8_t> field)
+{
+    (void)std::fread(field.data(), 1, field.size(), in);
+}
+
+// A single byte; beyond the end of the file it is taken as 0xFF, the end-of-file indication of a
+// one-byte read kept as a byte.
+std::uint8_t readSingleByte(std::FILE* in) { return static_cast<std::uint8_t>(std::fgetc(in)); }
+
+}  // namespace
+
+int loadOldConfig()
+{
+    FilePtr file = openForReading("zumek.c11");
+    if (!file) {
+        std::fputs("  Open of ZUMEK.C11 failed\n", stdout);
+        return 0;
+    }
+    std::FILE* in = file.get();
+
+    globalConfig = ConfigRecord{};
+    ConfigImage& image = globalConfig.image;
+
+    // In a file shorter than four bytes a missing number is what readWord yields at the end of a
+    // file (0), so the minor number comes out as 1 and the file is refused with that message.
+    image.versionMajor = readWord(in);
+    image.versionMinor = static_cast<std::int16_t>(readWord(in) + 1);
+    if (image.versionMinor != 3) {
+        std::printf("  Config version numbers (%d.%d) wrong\n", static_cast<int>(image.versionMajor.value()),
+                    static_cast<int>(image.versionMinor.value()));
+        return 0;
+    }
+
+    for (int i = 0; i < 3; ++i) {
+        (void)readWord(in);  // three old words where the new record has its two link slots
+    }
+    readBlock(in, image.filesListFormat);
+    readBlock(in, image.filesListName);
+
+    // switches[0] has no old counterpart and stays 0.
+    image.switches[1] = readSingleByte(in) != 0 ? 1 : 2;
+    for (std::size_t i = 2; i < image.switches.size(); ++i) {
+        image.switches[i] = readSingleByte(in);
+    }
+
+    readBlock(in, image.settingsBlock);
+    // The four 80-byte texts lie next to each other in both layouts.
+    readBlock(in, image.unknTextFile);
+    readBlock(in, image.passTextFile);
+    readBlock(in, image.otherText);
+    readBlock(in, image.helpTextFile);
+    readBlock(in, image.settingsBlock2);
+    // extensionBlock has no old counterpart and stays zero.
+
+    for (ConfigSlot& slot : image.slots) {
+        (void)readWord(in);  // the old two-byte slot word; slotWord stays 0
+        readBlock(in, slot.slotData);
+    }
+
+    globalConfig.addresses = readAddressList(in, 0);
+
+    for (int marker = std::fgetc(in); marker != 0 && marker != EOF; marker = std::fgetc(in)) {
+        std::uint8_t oldItem[oldItemSize];
+        if (std::fread(oldItem, 1, oldItemSize, in) != oldItemSize) {
+            return 1;  // an item cut short is dropped; the ones before it stay
+        }
+        ConfigItemImage item{};
+        std::copy_n(oldItem, item.itemData.size(), item.itemData.begin());
+        globalConfig.items.push_back(item);  // the old link bytes are dropped
+    }
+    return 1;
+}
+
+}  // namespace zumgrade

@@ -1,0 +1,368 @@
+#include "config/config_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/config_record.h"
+#include "config_test_helpers.h"
+#include "support/scratch_dir.h"
+
+namespace zumgrade::test {
+namespace {
+
+using Bytes8 = std::vector<std::uint8_t>;
+
+void putText(Bytes8& image, std::size_t at, const std::string& text)
+{
+    std::copy(text.begin(), text.end(), image.begin() + static_cast<long>(at));
+    image[at + text.size()] = 0;
+}
+
+// The fresh record, placed byte by byte from the table of defaults.
+Bytes8 expectedFreshImage()
+{
+    Bytes8 image(sizeof(ConfigImage), 0);
+    image[0] = 1;
+    image[2] = 3;
+    putText(image, 12, "%12NAME% [00] %DESC%");
+    putText(image, 92, "FILES.BBS");
+    const std::uint8_t switches[9] = {0, 1, 1, 1, 1, 1, 1, 0, 0};
+    std::copy(std::begin(switches), std::end(switches), image.begin() + 172);
+    putText(image, 181, "H");
+    image[583] = 1;
+    putText(image, 1003, ".\\ZUMUNKN.TXT");
+    putText(image, 1083, ".\\ZUMPASS.TXT");
+    putText(image, 1243, ".\\ZUMHELP.TXT");
+    for (std::size_t i = 0; i < 10; ++i) {
+        putText(image, 2091 + 340 * i, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    }
+    return image;
+}
+
+// A record image of version 1.3 with every other byte random, link slots included.
+ConfigImage randomImage(std::mt19937& rng)
+{
+    ConfigImage image{};
+    fillRandom(image, rng);
+    image.versionMajor = 1;
+    image.versionMinor = 3;
+    return image;
+}
+
+Bytes8 withoutLinks(Bytes8 image)
+{
+    std::fill(image.begin() + 4, image.begin() + 12, 0);
+    return image;
+}
+
+// A current-layout file: the image, the address list, then `chain` as it stands.
+Bytes8 configFile(const ConfigImage& image, const std::vector<NetAddress>& addresses, const Bytes8& chain)
+{
+    Bytes8 out = bytesOf(image);
+    append(out, addressStream(addresses));
+    append(out, chain);
+    return out;
+}
+
+Bytes8 itemBytes(std::uint8_t fill)
+{
+    return Bytes8(sizeof(ConfigItemImage), fill);
+}
+
+TEST(ConfigFile, NoFileGivesTheFreshConfigurationWhichWritesAs5445Bytes)
+{
+    ScratchDir dir;
+    dirtyGlobalConfig();
+    EXPECT_EQ(loadConfig(), 1);
+    EXPECT_EQ(bytesOf(globalConfig.image), expectedFreshImage());
+    EXPECT_EQ(addressListCount(globalConfig.addresses), 0);
+    EXPECT_TRUE(globalConfig.items.empty());
+    EXPECT_EQ(defaultFlavourLetter(globalConfig.image), 'H');
+
+    ASSERT_TRUE(writeConfig());
+    Bytes8 expected = expectedFreshImage();
+    expected.push_back(0);
+    expected.push_back(0);
+    EXPECT_EQ(readFileBytes("zumek.cfg"), expected);
+}
+
+// writeConfig then loadConfig gives back every byte but the link slots, and the addresses and the
+// items in order. The file holds zeros in every link slot. An existing ZUMEK.CFG is the file
+// replaced and read.
+TEST(ConfigFile, WrittenConfigurationLoadsBackByteForByte)
+{
+    std::mt19937 rng(1996);
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        ScratchDir dir;
+        writeFileBytes("ZUMEK.CFG", {1, 2, 3});
+
+        const ConfigImage image = randomImage(rng);
+        const std::vector<NetAddress> addresses = randomAddresses(round % 4, rng);
+        std::vector<ConfigItemImage> items(static_cast<std::size_t>(round % 3) * 2);
+        for (ConfigItemImage& item : items) {
+            fillRandom(item, rng);
+        }
+        globalConfig.image = image;
+        globalConfig.addresses = newAddressList();
+        for (const NetAddress& a : addresses) {
+            ASSERT_EQ(addressListAdd(globalConfig.addresses, a, 0), 1);
+        }
+        globalConfig.items = items;
+
+        std::string reason = "untouched";
+        ASSERT_TRUE(writeConfig(&reason));
+        EXPECT_EQ(reason, "untouched");
+        EXPECT_EQ(directoryEntries(), std::vector<std::string>{"ZUMEK.CFG"});
+
+        Bytes8 expectedFile = withoutLinks(bytesOf(image));
+        append(expectedFile, addressStream(addresses));
+        for (const ConfigItemImage& item : items) {
+            expectedFile.push_back(1);
+            append(expectedFile, item.itemData);
+            expectedFile.insert(expectedFile.end(), 4, 0);
+        }
+        expectedFile.push_back(0);
+        const Bytes8 written = readFileBytes("ZUMEK.CFG");
+        EXPECT_EQ(written.size(), 5443 + 21 * addresses.size() + 1 + 99 * items.size() + 1);
+        EXPECT_EQ(written, expectedFile);
+
+        dirtyGlobalConfig();
+        ASSERT_EQ(loadConfig(), 0);
+        EXPECT_EQ(withoutLinks(bytesOf(globalConfig.image)), withoutLinks(bytesOf(image)));
+        EXPECT_EQ(addressImages(addressesOf(globalConfig.addresses)), addressImages(addresses));
+        ASSERT_EQ(globalConfig.items.size(), items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(globalConfig.items[i].itemData, items[i].itemData);
+        }
+    }
+}
+
+TEST(ConfigFile, ChainEndsAtZeroAtTheEndOfTheFileOrInsideAnItem)
+{
+    struct Case {
+        const char* what;
+        Bytes8 chain;
+        int result;
+        std::vector<std::uint8_t> itemFills;  // first byte of each item loaded
+    };
+    const Bytes8 item1 = itemBytes(0x11);
+    const Bytes8 item2 = itemBytes(0x22);
+    const auto join = [](std::initializer_list<Bytes8> parts) {
+        Bytes8 out;
+        for (const Bytes8& p : parts) {
+            append(out, p);
+        }
+        return out;
+    };
+    const Case cases[] = {
+        {"end byte", join({{1}, item1, {1}, item2, {0}}), 0, {0x11, 0x22}},
+        {"marker 2 and 0xFF", join({{2}, item1, {0xFF}, item2, {0}}), 0, {0x11, 0x22}},
+        {"file ends after the address list", {}, 0, {}},
+        {"file ends where a marker is due", join({{1}, item1}), 0, {0x11}},
+        {"file ends after a marker", join({{1}, item1, {1}}), -1, {0x11}},
+        {"file ends inside an item", join({{1}, item1, {1}, Bytes8(97, 0x22)}), -1, {0x11}},
+        {"bytes after the end byte", join({{1}, item1, {0, 1}, item2}), 0, {0x11}},
+    };
+    std::mt19937 rng(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const ConfigImage image = randomImage(rng);
+        const std::vector<NetAddress> addresses = randomAddresses(2, rng);
+        writeFileBytes("zumek.cfg", configFile(image, addresses, c.chain));
+        dirtyGlobalConfig();
+
+        EXPECT_EQ(loadConfig(), c.result);
+        EXPECT_EQ(withoutLinks(bytesOf(globalConfig.image)), withoutLinks(bytesOf(image)));
+        EXPECT_EQ(addressImages(addressesOf(globalConfig.addresses)), addressImages(addresses));
+        std::vector<std::uint8_t> fills;
+        for (const ConfigItemImage& item : globalConfig.items) {
+            fills.push_back(item.itemData[0]);
+        }
+        EXPECT_EQ(fills, c.itemFills);
+    }
+}
+
+TEST(ConfigFileDeathTest, FileShorterThanARecordEndsTheProgramWithStatus10)
+{
+    for (const std::size_t length : {std::size_t{0}, std::size_t{5000}, std::size_t{5442}}) {
+        SCOPED_TRACE(length);
+        ScratchDir dir;
+        Bytes8 bytes = expectedFreshImage();
+        bytes.resize(length);
+        writeFileBytes("zumek.cfg", bytes);
+        EXPECT_EXIT(loadConfig(), testing::ExitedWithCode(10), "");
+    }
+}
+
+// A file of another layout version asks whether to go on: y or Y loads it as 1.3; Enter, any other
+// key and the end of input end the program with status 10.
+TEST(ConfigFileDeathTest, WrongVersionAsksForOneKey)
+{
+    struct Case {
+        std::int16_t major, minor;
+        std::string key;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {1, 2, "Y", true}, {2, 3, "y", true}, {1, 4, "yes", true}, {1, 2, "\n", false},
+        {1, 2, "", false}, {1, 2, "n", false},  {0, 3, "N", false},
+    };
+    std::mt19937 rng(12);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.major) + "." + std::to_string(c.minor) + " key '" + c.key + "'");
+        ScratchDir dir;
+        ConfigImage image = randomImage(rng);
+        image.versionMajor = c.major;
+        image.versionMinor = c.minor;
+        const std::vector<NetAddress> addresses = randomAddresses(1, rng);
+        Bytes8 chain = {1};
+        append(chain, itemBytes(0x33));
+        chain.push_back(0);
+        writeFileBytes("ZUMEK.CFG", configFile(image, addresses, chain));
+
+        if (c.accepted) {
+            MessageWindow window;
+            StdinFrom key(c.key);
+            ASSERT_EQ(loadConfig(), 0);
+            EXPECT_EQ(window.text(),
+                      "Configuration files appear to be for wrong version.\nContinue? (y/N) :\n\n\n\n\n");
+            EXPECT_EQ(globalConfig.image.versionMajor, 1);
+            EXPECT_EQ(globalConfig.image.versionMinor, 3);
+            const Bytes8 loaded = bytesOf(globalConfig.image);
+            const Bytes8 stored = bytesOf(image);
+            EXPECT_TRUE(std::equal(loaded.begin() + 12, loaded.end(), stored.begin() + 12));
+            EXPECT_EQ(addressImages(addressesOf(globalConfig.addresses)), addressImages(addresses));
+            ASSERT_EQ(globalConfig.items.size(), 1u);
+        } else {
+            EXPECT_EXIT(
+                {
+                    StdinFrom key(c.key);
+                    loadConfig();
+                },
+                testing::ExitedWithCode(10), "");
+        }
+    }
+}
+
+// On a terminal the key is read on its own, without Enter and without echo, and the terminal's
+// settings are restored afterwards.
+TEST(ConfigFile, VersionQuestionReadsOneKeyFromATerminalWithoutEcho)
+{
+    ScratchDir dir;
+    ConfigImage image{};
+    image.versionMajor = 1;
+    image.versionMinor = 2;
+    writeFileBytes("zumek.cfg", configFile(image, {}, {0}));
+
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    const int savedStdin = dup(STDIN_FILENO);
+    ASSERT_EQ(dup2(terminal, STDIN_FILENO), STDIN_FILENO);
+
+    // The key is typed once the terminal no longer echoes.
+    std::thread typist([&] {
+        termios t{};
+        for (int i = 0; i < 5000; ++i) {
+            if (tcgetattr(terminal, &t) == 0 && (t.c_lflag & ECHO) == 0) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        (void)!write(master, "y", 1);
+    });
+    const int result = loadConfig();
+    typist.join();
+
+    termios after{};
+    ASSERT_EQ(tcgetattr(STDIN_FILENO, &after), 0);
+    dup2(savedStdin, STDIN_FILENO);
+    close(savedStdin);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(globalConfig.image.versionMinor, 3);
+    EXPECT_NE(after.c_lflag & ECHO, 0u);
+    EXPECT_NE(after.c_lflag & ICANON, 0u);
+
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    char echoed[8];
+    EXPECT_LE(read(master, echoed, sizeof echoed), 0) << "the key was echoed";
+    close(terminal);
+    close(master);
+}
+
+// Writes the fresh configuration under a file size limit that cuts it short; the child's exit
+// status tells whether all went as it must: not reported as written, a reason given, the old file
+// as it was and no temporary file left behind.
+[[noreturn]] void writeUnderSizeLimitAndExit(const Bytes8& before)
+{
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{3000, 3000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    globalConfig = freshConfig();
+    std::string reason;
+    const bool written = writeConfig(&reason);
+    const bool intact = readFileBytes("zumek.cfg") == before &&
+                        directoryEntries() == std::vector<std::string>{"zumek.cfg"};
+    std::exit(!written && !reason.empty() && intact ? 0 : 1);
+}
+
+TEST(ConfigFileDeathTest, FailedWriteKeepsTheOldFileAndSaysWhy)
+{
+    ScratchDir dir;
+    const Bytes8 before = {'o', 'l', 'd'};
+    writeFileBytes("zumek.cfg", before);
+    EXPECT_EXIT(writeUnderSizeLimitAndExit(before), testing::ExitedWithCode(0), "");
+}
+
+TEST(ConfigFile, WriteFailuresAreReportedWithTheSystemsReason)
+{
+    globalConfig = freshConfig();
+    {
+        // The name is taken by a directory: the new file cannot be put in its place.
+        ScratchDir dir;
+        std::filesystem::create_directory("zumek.cfg");
+        MessageWindow window;
+        std::string reason;
+        EXPECT_FALSE(writeConfig(&reason));
+        EXPECT_FALSE(reason.empty());
+        EXPECT_EQ(window.text(), "\n\n\n\n\n\n");  // a failure after creation tells only the caller
+        EXPECT_TRUE(std::filesystem::is_directory("zumek.cfg"));
+        EXPECT_EQ(directoryEntries(), std::vector<std::string>{"zumek.cfg"});
+    }
+    {
+        // The current directory is gone: the file cannot be created at all, which is also shown.
+        ScratchDir dir;
+        std::filesystem::create_directory("gone");
+        ASSERT_EQ(chdir("gone"), 0);
+        ASSERT_EQ(rmdir("../gone"), 0);
+        MessageWindow window;
+        std::string reason;
+        EXPECT_FALSE(writeConfig(&reason));
+        EXPECT_FALSE(reason.empty());
+        EXPECT_EQ(window.text(), "Unable to open configuration file, zumek.cfg\n\n\n\n\n\n");
+        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    }
+}
+
+}  // namespace
+}  // namespace zumgrade::test

@@ -1,0 +1,173 @@
+// Helpers shared by the configuration tests.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <algorithm>
+#include <random>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "address/address_list.h"
+#include "address/net_address.h"
+#include "config/config_record.h"
+#include "screen/screen_buffer.h"
+#include "screen/screen_state.h"
+#include "screen/window.h"
+#include "support/scratch_dir.h"
+
+namespace zumgrade::test {
+
+template <typename Image>
+std::vector<std::uint8_t> bytesOf(const Image& image)
+{
+    const auto* p = reinterpret_cast<const std::uint8_t*>(&image);
+    return {p, p + sizeof image};
+}
+
+template <typename Image>
+void fillRandom(Image& image, std::mt19937& rng)
+{
+    std::uniform_int_distribution<int> byte(0, 255);
+    auto* p = reinterpret_cast<std::uint8_t*>(&image);
+    for (std::size_t i = 0; i < sizeof image; ++i) {
+        p[i] = static_cast<std::uint8_t>(byte(rng));
+    }
+}
+
+inline void append(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes)
+{
+    out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+// The stream form of an address list, as the files hold it.
+inline std::vector<std::uint8_t> addressStream(const std::vector<NetAddress>& addresses)
+{
+    std::vector<std::uint8_t> out;
+    for (const NetAddress& address : addresses) {
+        out.push_back(1);
+        append(out, bytesOf(address));
+    }
+    out.push_back(0);
+    return out;
+}
+
+inline std::vector<NetAddress> addressesOf(AddressList& list)
+{
+    std::vector<NetAddress> out;
+    NetAddress a{};
+    for (NetAddress* p = addressListFirst(list, a); p != nullptr; p = addressListNext(list, a)) {
+        out.push_back(*p);
+    }
+    return out;
+}
+
+inline std::vector<std::vector<std::uint8_t>> addressImages(const std::vector<NetAddress>& list)
+{
+    std::vector<std::vector<std::uint8_t>> out;
+    for (const NetAddress& a : list) {
+        out.push_back(bytesOf(a));
+    }
+    return out;
+}
+
+// Random addresses with distinct zones, so that none is dropped as a repeat; the domain bytes,
+// also those behind the NUL, are random.
+inline std::vector<NetAddress> randomAddresses(int count, std::mt19937& rng)
+{
+    std::vector<NetAddress> out;
+    for (int i = 0; i < count; ++i) {
+        NetAddress a{};
+        fillRandom(a, rng);
+        a.zone = static_cast<std::int16_t>(i + 1);
+        a.domain[static_cast<std::size_t>(i) % a.domain.size()] = 0;
+        out.push_back(a);
+    }
+    return out;
+}
+
+// Puts content into the global record that a loader must replace.
+inline void dirtyGlobalConfig()
+{
+    auto* p = reinterpret_cast<std::uint8_t*>(&globalConfig.image);
+    std::fill(p, p + sizeof globalConfig.image, std::uint8_t{0x5A});
+    globalConfig.addresses = newAddressList();
+    addressListAdd(globalConfig.addresses, makeAddress(9, 9, 9, 9), 0);
+    globalConfig.items.assign(2, ConfigItemImage{});
+}
+
+// Makes standard input read the given bytes (from a file in the current directory) while the
+// object lives.
+class StdinFrom {
+public:
+    explicit StdinFrom(const std::string& bytes)
+    {
+        writeFileBytes("stdin.bytes", {bytes.begin(), bytes.end()});
+        saved_ = dup(STDIN_FILENO);
+        const int fd = open("stdin.bytes", O_RDONLY);
+        if (saved_ < 0 || fd < 0 || dup2(fd, STDIN_FILENO) < 0) {
+            throw std::runtime_error("cannot redirect standard input");
+        }
+        close(fd);
+    }
+    ~StdinFrom()
+    {
+        dup2(saved_, STDIN_FILENO);
+        close(saved_);
+    }
+    StdinFrom(const StdinFrom&) = delete;
+    StdinFrom& operator=(const StdinFrom&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+// An open window of 80 by 6 cells at the top of the screen, so that the messages given through
+// reportError can be read back. Closed again when the object goes.
+class MessageWindow {
+public:
+    MessageWindow()
+    {
+        initScreen();
+        window_.right = screenColumns;
+        window_.bottom = rows;
+        window_.innerWidth = screenColumns;
+        window_.innerHeight = rows;
+        window_.opened = 1;
+        window_.cells.assign(static_cast<std::size_t>((rows + 1) * screenColumns) * 2, ' ');
+        screenState.current = &window_;
+        screenState.windowList = &window_;
+    }
+    ~MessageWindow()
+    {
+        screenState.current = nullptr;
+        screenState.windowList = nullptr;
+    }
+    MessageWindow(const MessageWindow&) = delete;
+    MessageWindow& operator=(const MessageWindow&) = delete;
+
+    // The characters of the window, each row without its trailing spaces, rows ending in '\n'.
+    std::string text() const
+    {
+        std::string out;
+        for (int row = 0; row < rows; ++row) {
+            std::string line;
+            for (int column = 0; column < screenColumns; ++column) {
+                line += static_cast<char>(window_.cells[static_cast<std::size_t>(row * screenColumns + column) * 2]);
+            }
+            line.erase(line.find_last_not_of(' ') + 1);
+            out += line + '\n';
+        }
+        return out;
+    }
+
+private:
+    static constexpr int rows = 6;
+    Window window_;
+};
+
+}  // namespace zumgrade::test
