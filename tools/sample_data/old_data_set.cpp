@@ -151,7 +151,7 @@ std::vector<OldArea> makeAreas(std::size_t count, std::size_t linksPerArea,
     for (std::size_t i = 0; i < count; ++i) {
         auto& r = unique[i].record;
         fillRandom(r, 0, r.size(), random);
-        char tag[21];
+        char tag[64];  // at most 8 + 1 + 9 characters: within the 20 of a tag for any count we make
         std::snprintf(tag, sizeof tag, "%.8s_%zu", pick(groups, random).data(), i);
         putText(r, 0, 21, tag);
         putText(r, 21, 21, "FILES");

@@ -1,0 +1,26 @@
+// The old (1.10) node database and its conversion into a node list.
+#pragma once
+
+#include <cstdio>
+#include <string_view>
+
+#include "nodes/node_list.h"
+#include "nodes/node_record.h"
+
+namespace zumgrade {
+
+// The old node database, where the run has moved it aside (found whatever the case of its name).
+inline constexpr std::string_view oldNodeDatabaseName = "zumek.n11";
+
+// Reads one old record from `file` into `record`, which holds the defaults of a new record.
+// Returns 0, leaving the record alone, when the 20 address bytes cannot be read whole. Otherwise
+// returns 1 with the old fields moved to their new places: of a record cut short after its
+// address, the bytes that the file still holds are taken and the rest keep their defaults, and a
+// missing letterFlag counts as not zero.
+int readOldNodeRecord(std::FILE* file, NodeRecord& record);
+
+// Converts every old record of the old node database into a node list. Of several records with
+// the same address the first in the file stays. Empty when the file cannot be opened.
+NodeList loadOldNodeDatabase();
+
+}  // namespace zumgrade

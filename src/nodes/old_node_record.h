@@ -1,0 +1,34 @@
+// The node record of the old (1.10) layout, as the old node database holds it.
+#pragma once
+
+#include <cstddef>
+
+#include "address/net_address.h"
+#include "platform/little_endian.h"
+
+namespace zumgrade {
+
+// The 98-byte image of an old node record. The old file holds such records back to back.
+struct OldNodeRecord {
+    NetAddress address;
+    Bytes<27> letterSet1;
+    Bytes<27> letterSet2;
+    Bytes<10> bytes10;
+    Bytes<3> bytes3;
+    Bytes<1> letterFlag;  // not zero: the new letterSet3 is a copy of letterSet1; zero: it is empty
+    Bytes<6> settings;    // the six settings bytes of the new record, in the same order
+    le16 unused1;         // not used
+    le16 unused2;         // not used
+};
+static_assert(sizeof(OldNodeRecord) == 98);
+static_assert(offsetof(OldNodeRecord, address) == 0);
+static_assert(offsetof(OldNodeRecord, letterSet1) == 20);
+static_assert(offsetof(OldNodeRecord, letterSet2) == 47);
+static_assert(offsetof(OldNodeRecord, bytes10) == 74);
+static_assert(offsetof(OldNodeRecord, bytes3) == 84);
+static_assert(offsetof(OldNodeRecord, letterFlag) == 87);
+static_assert(offsetof(OldNodeRecord, settings) == 88);
+static_assert(offsetof(OldNodeRecord, unused1) == 94);
+static_assert(offsetof(OldNodeRecord, unused2) == 96);
+
+}  // namespace zumgrade
