@@ -15,8 +15,8 @@ list() { (cd "$run" && for f in *; do printf '    %-10s %8d bytes\n' "$f" "$(sta
 echo "Files before the run, in $run:"
 list
 echo
-status=0
-(cd "$run" && "$build/src/driver/zumgrade") || status=$?
+# Through a pipe the program does not take over the terminal's screen, so the listing above stays.
+(cd "$run" && "$build/src/driver/zumgrade" | cat; exit "${PIPESTATUS[0]}") && status=0 || status=$?
 echo "zumgrade exited with status $status"
 echo
 echo "Files after the run:"
