@@ -2,6 +2,7 @@
 // 1.10 layout to the 1.22P layout. It takes no arguments and asks no questions.
 #include <cstdlib>
 
+#include "driver/conversion_sequence.h"
 #include "driver/startup.h"
 #include "screen/screen_buffer.h"
 
@@ -14,5 +15,5 @@ int main()
     if (!moveOldFilesAside()) {
         return 1;
     }
-    return 0;
+    return runConversionSequence();
 }
