@@ -20,41 +20,17 @@
 #include <string>
 
 #include "areas/area_record.h"
+#include "platform/map_value_iterator.h"
 
 namespace zumgrade {
 
 class AreaList {
     using Records = std::map<std::string, std::unique_ptr<AreaRecord>>;
 
-    // Steps through the map and hands out the records themselves.
-    template <typename MapIterator, typename Record>
-    class Iterator {
-    public:
-        using iterator_category = std::bidirectional_iterator_tag;
-        using value_type = AreaRecord;
-        using difference_type = std::ptrdiff_t;
-        using pointer = Record*;
-        using reference = Record&;
-
-        Iterator() = default;
-        explicit Iterator(MapIterator at) : at_(at) {}
-
-        Record& operator*() const { return *at_->second; }
-        Record* operator->() const { return at_->second.get(); }
-        Iterator& operator++() { ++at_; return *this; }
-        Iterator operator++(int) { Iterator was = *this; ++at_; return was; }
-        Iterator& operator--() { --at_; return *this; }
-        Iterator operator--(int) { Iterator was = *this; --at_; return was; }
-        friend bool operator==(const Iterator&, const Iterator&) = default;
-
-    private:
-        MapIterator at_{};
-    };
-
 public:
     // A record reached through a mutable iterator may be changed in every part but its tag.
-    using iterator = Iterator<Records::iterator, AreaRecord>;
-    using const_iterator = Iterator<Records::const_iterator, const AreaRecord>;
+    using iterator = MapValueIterator<Records::iterator, AreaRecord>;
+    using const_iterator = MapValueIterator<Records::const_iterator, const AreaRecord>;
 
     AreaList() = default;
     AreaList(AreaList&& other) noexcept { records_.swap(other.records_); }  // leaves `other` empty

@@ -19,58 +19,16 @@
 
 #include "address/net_address.h"
 #include "nodes/node_record.h"
+#include "platform/map_value_iterator.h"
 
 namespace zumgrade {
 
 class NodeList {
     using Records = std::map<std::uint64_t, NodeRecord>;  // order key -> record
 
-    // A bidirectional iterator over the records (not over the map's key/value pairs).
-    template <typename MapIterator, typename Record>
-    class Iterator {
-    public:
-        using iterator_category = std::bidirectional_iterator_tag;
-        using value_type = NodeRecord;
-        using difference_type = std::ptrdiff_t;
-        using pointer = Record*;
-        using reference = Record&;
-
-        Iterator() = default;
-        explicit Iterator(MapIterator at) : at_(at) {}
-
-        Record& operator*() const { return at_->second; }
-        Record* operator->() const { return &at_->second; }
-        Iterator& operator++()
-        {
-            ++at_;
-            return *this;
-        }
-        Iterator operator++(int)
-        {
-            Iterator before = *this;
-            ++at_;
-            return before;
-        }
-        Iterator& operator--()
-        {
-            --at_;
-            return *this;
-        }
-        Iterator operator--(int)
-        {
-            Iterator before = *this;
-            --at_;
-            return before;
-        }
-        bool operator==(const Iterator&) const = default;
-
-    private:
-        MapIterator at_{};
-    };
-
 public:
-    using iterator = Iterator<Records::iterator, NodeRecord>;
-    using const_iterator = Iterator<Records::const_iterator, const NodeRecord>;
+    using iterator = MapValueIterator<Records::iterator, NodeRecord>;
+    using const_iterator = MapValueIterator<Records::const_iterator, const NodeRecord>;
 
     NodeList() = default;
     NodeList(NodeList&& other) noexcept : records_(std::move(other.records_)) { other.records_.clear(); }
