@@ -1,10 +1,17 @@
 // Speed of the node list and of the node database conversion.
 //
-// Building the list must cost O(n) for records in address order and O(n log n) for records in any
-// order; the Complexity reports of the first two benchmarks show the fitted curve. The conversion
-// of an old node database of a million records, in address order and shuffled, is set beside a
-// plain copy of the same bytes: the old file read whole and a file of the new size written through
-// the same all-or-nothing writer.
+// Adding records in address order must cost O(n), with or without making room for all of them
+// first as the loaders do; the Complexity reports of the first two benchmarks show the fitted
+// curve. Adding records one by one in random order is O(n^2) by design (each insert moves the
+// records behind it), so that benchmark runs at small sizes only, to show the curve; the loaders
+// never build a list that way. They sort first: the conversion of an old node database of a
+// million records, in address order and shuffled, is set beside a plain copy of the same bytes
+// (the old file read whole and a file of the new size written through the same all-or-nothing
+// writer). Loading the old file is also timed on its own, to tell loading from writing, and so is
+// reading a new node database of a million records, in order and shuffled.
+//
+// The list's memory goes back to the system when it is freed, so every iteration of the large
+// benchmarks pays again for the fresh pages it touches, as a single run of the program does.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -46,10 +53,15 @@ void shuffle(Records& records)
     std::shuffle(records.begin(), records.end(), random);
 }
 
-void addAll(benchmark::State& state, const std::vector<NodeRecord>& records)
+// Adds the records one by one to a new list, which first makes room for all of them when
+// `reserveFirst` is set, as the loaders do.
+void addAll(benchmark::State& state, const std::vector<NodeRecord>& records, bool reserveFirst = false)
 {
     for (auto _ : state) {
         NodeList list;
+        if (reserveFirst) {
+            list.reserve(records.size());
+        }
         for (const NodeRecord& record : records) {
             addNodeInOrder(list, record);
         }
@@ -68,13 +80,19 @@ void BM_AddNodesInOrder(benchmark::State& state)
 }
 BENCHMARK(BM_AddNodesInOrder)->RangeMultiplier(4)->Range(1 << 10, 1 << 20)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
+void BM_AddNodesInOrderReserved(benchmark::State& state)
+{
+    addAll(state, nodesInOrder(state.range(0)), true);
+}
+BENCHMARK(BM_AddNodesInOrderReserved)->RangeMultiplier(4)->Range(1 << 10, 1 << 20)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+
 void BM_AddNodesShuffled(benchmark::State& state)
 {
     auto records = nodesInOrder(state.range(0));
     shuffle(records);
     addAll(state, records);
 }
-BENCHMARK(BM_AddNodesShuffled)->RangeMultiplier(4)->Range(1 << 10, 1 << 20)->Complexity(benchmark::oNLogN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddNodesShuffled)->RangeMultiplier(4)->Range(1 << 8, 1 << 12)->Complexity(benchmark::oNSquared)->Unit(benchmark::kMillisecond);
 
 // An old node database of n records, in address order or shuffled, in the current directory.
 void makeOldFile(std::int64_t n, bool shuffled)
@@ -93,6 +111,27 @@ void makeOldFile(std::int64_t n, bool shuffled)
     test::writeOldNodeFile(std::string(oldNodeDatabaseName), old);
 }
 
+const char* orderLabel(const benchmark::State& state)
+{
+    return state.range(0) != 0 ? "shuffled" : "in order";
+}
+
+void BM_LoadOldNodeDatabase(benchmark::State& state)
+{
+    test::ScratchDir dir;
+    makeOldFile(millionNodes, state.range(0) != 0);
+    for (auto _ : state) {
+        NodeList list = loadOldNodeDatabase();
+        benchmark::DoNotOptimize(list.size());
+        state.PauseTiming();
+        freeNodeList(list);
+        state.ResumeTiming();
+    }
+    state.SetLabel(orderLabel(state));
+    state.SetBytesProcessed(state.iterations() * millionNodes * static_cast<std::int64_t>(sizeof(NodeRecord)));
+}
+BENCHMARK(BM_LoadOldNodeDatabase)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void BM_ConvertOldNodeDatabase(benchmark::State& state)
 {
     test::ScratchDir dir;
@@ -103,7 +142,7 @@ void BM_ConvertOldNodeDatabase(benchmark::State& state)
             break;
         }
     }
-    state.SetLabel(state.range(0) != 0 ? "shuffled" : "in order");
+    state.SetLabel(orderLabel(state));
     state.SetBytesProcessed(state.iterations() * millionNodes * static_cast<std::int64_t>(sizeof(NodeRecord)));
 }
 BENCHMARK(BM_ConvertOldNodeDatabase)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -130,18 +169,38 @@ void BM_CopyBytesBaseline(benchmark::State& state)
 }
 BENCHMARK(BM_CopyBytesBaseline)->Unit(benchmark::kMillisecond);
 
+// A new node database of a million records, in address order or shuffled.
+void makeNewFile(bool shuffled)
+{
+    auto records = nodesInOrder(millionNodes);
+    if (shuffled) {
+        shuffle(records);
+    }
+    AtomicFileWriter out(nodeDatabaseName);
+    const bool written = std::fwrite(records.data(), sizeof(NodeRecord), records.size(), out.stream()) == records.size();
+    if (!written || !out.commit()) {
+        std::fprintf(stderr, "cannot write the node database: %s\n", out.error().c_str());
+    }
+}
+
 void BM_ReadNodeDatabase(benchmark::State& state)
 {
     test::ScratchDir dir;
-    makeOldFile(millionNodes, false);
-    writeNodeDatabase(loadOldNodeDatabase());
+    makeNewFile(state.range(0) != 0);
     for (auto _ : state) {
-        const NodeList list = readNodeDatabase();
-        benchmark::DoNotOptimize(list.size());
+        NodeList list = readNodeDatabase();
+        if (list.size() != static_cast<std::size_t>(millionNodes)) {
+            state.SkipWithError("readNodeDatabase lost records");
+            break;
+        }
+        state.PauseTiming();
+        freeNodeList(list);
+        state.ResumeTiming();
     }
+    state.SetLabel(orderLabel(state));
     state.SetBytesProcessed(state.iterations() * millionNodes * static_cast<std::int64_t>(sizeof(NodeRecord)));
 }
-BENCHMARK(BM_ReadNodeDatabase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadNodeDatabase)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zumgrade

@@ -1,10 +1,12 @@
 #include "nodes/node_database.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <memory>
 
+#include "nodes/read_whole_file.h"
 #include "platform/atomic_file.h"
 #include "platform/data_file.h"
 
@@ -12,29 +14,27 @@ namespace zumgrade {
 
 namespace {
 
-// Records are gathered into blocks of this many before each write.
-constexpr std::size_t recordsPerBlock = 1024;
+// The records are written straight from the list, this many at a time: a block small enough to
+// stay in the cache between emptying its link slots and writing it.
+constexpr std::ptrdiff_t recordsPerBlock = 1024;
 
 // Writes the records' images with their link slots as zeros. On a failed write returns false with
 // errno as the write left it.
-bool writeRecords(const NodeList& list, std::FILE* out)
+bool writeRecords(NodeList& list, std::FILE* out)
 {
-    std::vector<NodeRecord> block;
-    block.reserve(recordsPerBlock);
-    auto flush = [&] {
-        const bool written = std::fwrite(block.data(), sizeof(NodeRecord), block.size(), out) == block.size();
-        block.clear();
-        return written;
-    };
-    for (const NodeRecord& record : list) {
-        NodeRecord& image = block.emplace_back(record);
-        image.next = {};
-        image.previous = {};
-        if (block.size() == recordsPerBlock && !flush()) {
+    for (auto block = list.begin(); block != list.end();) {
+        const auto blockEnd = block + std::min(recordsPerBlock, list.end() - block);
+        for (auto record = block; record != blockEnd; ++record) {
+            record->next = {};
+            record->previous = {};
+        }
+        const auto count = static_cast<std::size_t>(blockEnd - block);
+        if (std::fwrite(std::to_address(block), sizeof(NodeRecord), count, out) != count) {
             return false;
         }
+        block = blockEnd;
     }
-    return flush();
+    return true;
 }
 
 }  // namespace
@@ -58,17 +58,12 @@ int writeNodeDatabase(NodeList list, std::string* reason)
 
 NodeList readNodeDatabase()
 {
-    NodeList list;
     FilePtr file = openForReading(nodeDatabaseName);
     if (!file) {
-        return list;
+        return {};
     }
     // Every byte of a record comes from the file, so no defaults are needed.
-    NodeRecord record{};
-    while (std::fread(&record, sizeof record, 1, file.get()) == 1) {
-        addNodeInOrder(list, record);
-    }
-    return list;
+    return nodeListOf(readWholeFile<NodeRecord>(file.get()));
 }
 
 }  // namespace zumgrade

@@ -1,6 +1,18 @@
 #include "nodes/node_list.h"
 
+#include <algorithm>
+
 namespace zumgrade {
+
+namespace {
+
+void emptyLinks(NodeRecord& record)
+{
+    record.next = {};
+    record.previous = {};
+}
+
+}  // namespace
 
 std::uint64_t nodeOrderKey(const NetAddress& address)
 {
@@ -14,19 +26,20 @@ bool addNodeInOrder(NodeList& list, const NodeRecord& record)
 {
     const std::uint64_t key = nodeOrderKey(record.address);
     auto& records = list.records_;
-    NodeList::Records::iterator placed;
-    if (records.empty() || records.rbegin()->first < key) {
-        // Beyond the last record: constant time with the end as the hint.
-        placed = records.emplace_hint(records.end(), key, record);
+    NodeList::iterator placed;
+    if (records.empty() || nodeOrderKey(records.back().address) < key) {
+        placed = records.insert(records.end(), record);
     } else {
-        auto [at, added] = records.try_emplace(key, record);
-        if (!added) {
+        // The last record's key is not below `key`, so the search stops on a record.
+        const auto at = std::partition_point(records.begin(), records.end(), [key](const NodeRecord& listed) {
+            return nodeOrderKey(listed.address) < key;
+        });
+        if (nodeOrderKey(at->address) == key) {
             return false;
         }
-        placed = at;
+        placed = records.insert(at, record);
     }
-    placed->second.next = {};
-    placed->second.previous = {};
+    emptyLinks(*placed);
     return true;
 }
 
@@ -35,9 +48,49 @@ bool addNodeInOrder(NodeList& list, std::unique_ptr<NodeRecord> record)
     return record != nullptr && addNodeInOrder(list, *record);
 }
 
+NodeList nodeListOf(std::vector<NodeRecord> records)
+{
+    NodeList list;
+    // One pass empties the links and tells whether the records are already in strict order.
+    bool inOrder = true;
+    std::uint64_t previousKey = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        emptyLinks(records[i]);
+        const std::uint64_t key = nodeOrderKey(records[i].address);
+        inOrder = inOrder && (i == 0 || previousKey < key);
+        previousKey = key;
+    }
+    if (inOrder) {
+        list.records_ = std::move(records);
+        return list;
+    }
+
+    // Sort positions rather than the records themselves, then copy each record once to its place.
+    struct Place {
+        std::uint64_t key;
+        std::size_t index;
+    };
+    std::vector<Place> places;
+    places.reserve(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        places.push_back({nodeOrderKey(records[i].address), i});
+    }
+    // Stable, so that of equal keys the first given comes first; only that one is taken.
+    std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) { return a.key < b.key; });
+    const auto firstOfEachKey = std::unique(places.begin(), places.end(),
+                                            [](const Place& a, const Place& b) { return a.key == b.key; });
+    places.erase(firstOfEachKey, places.end());
+
+    list.records_.reserve(places.size());
+    for (const Place& place : places) {
+        list.records_.push_back(records[place.index]);
+    }
+    return list;
+}
+
 void freeNodeList(NodeList& list)
 {
-    list.records_.clear();
+    NodeList::Records().swap(list.records_);
 }
 
 }  // namespace zumgrade

@@ -1,42 +1,45 @@
 // The node list: node records in ascending address order, no two with the same address.
 //
-// Shape: the list owns its records in an ordered map keyed by the four numbers of each record's
-// address, packed so that the key order is the order of addressCompare (zone, net, node, point;
-// the domain takes no part). The map's links stand in for the records' own next/previous slots,
-// which stay zero. An insertion first tries the tail, so records that arrive in address order cost
-// O(1) each; any other insertion costs O(log n).
+// Shape: the list owns its records by value in one contiguous vector, sorted by the four numbers of
+// each record's address packed into one key whose order is the order of addressCompare (zone, net,
+// node, point; the domain takes no part). The records' own next/previous slots are not used as
+// links: neighbours are the records beside each other in the vector, and the slots stay zero.
+//
+// Costs: a record whose address comes after the last one is appended, O(1) amortised. Any other
+// record costs a binary search and an insertion into the vector, which moves every record behind
+// it: O(n) each, so adding n records in random order one by one is O(n^2). The loaders never pay
+// that: they sort the records by address first and append them in order, O(n log n) for records
+// in any order and O(n) for records already in order.
 //
 // Iteration runs in ascending order; std::next and std::prev of an iterator reach a record's
-// neighbours. Iterators and references stay valid while records are added. A moved-from list is
-// empty.
+// neighbours. Adding a record may move every record, so iterators and references to listed
+// records do not stay valid across an add. A moved-from list is empty.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
-#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "address/net_address.h"
 #include "nodes/node_record.h"
-#include "platform/map_value_iterator.h"
 
 namespace zumgrade {
 
 class NodeList {
-    using Records = std::map<std::uint64_t, NodeRecord>;  // order key -> record
+    using Records = std::vector<NodeRecord>;  // ascending by nodeOrderKey of the address
 
 public:
-    using iterator = MapValueIterator<Records::iterator, NodeRecord>;
-    using const_iterator = MapValueIterator<Records::const_iterator, const NodeRecord>;
+    using iterator = Records::iterator;
+    using const_iterator = Records::const_iterator;
 
     NodeList() = default;
-    NodeList(NodeList&& other) noexcept : records_(std::move(other.records_)) { other.records_.clear(); }
+    NodeList(NodeList&& other) noexcept : records_(std::exchange(other.records_, {})) {}
     NodeList& operator=(NodeList&& other) noexcept
     {
         if (this != &other) {
-            records_ = std::move(other.records_);
-            other.records_.clear();
+            records_ = std::exchange(other.records_, {});
         }
         return *this;
     }
@@ -47,32 +50,44 @@ public:
     bool empty() const { return records_.empty(); }
     std::size_t size() const { return records_.size(); }
 
-    iterator begin() { return iterator(records_.begin()); }
-    iterator end() { return iterator(records_.end()); }
-    const_iterator begin() const { return const_iterator(records_.begin()); }
-    const_iterator end() const { return const_iterator(records_.end()); }
+    // Makes room for `count` records in all, so that appending up to that many allocates nothing.
+    void reserve(std::size_t count) { records_.reserve(count); }
+
+    iterator begin() { return records_.begin(); }
+    iterator end() { return records_.end(); }
+    const_iterator begin() const { return records_.begin(); }
+    const_iterator end() const { return records_.end(); }
 
 private:
     friend bool addNodeInOrder(NodeList& list, const NodeRecord& record);
     friend void freeNodeList(NodeList& list);
+    friend NodeList nodeListOf(std::vector<NodeRecord> records);
 
     Records records_;
 };
 
 // The four numbers of an address packed into one number whose unsigned order is the order of
 // addressCompare: zone, then net, node and point, each a signed 16-bit number shifted by 32768
-// into 0..65535. The domain takes no part. The node list is keyed by it.
+// into 0..65535. The domain takes no part. The node list is sorted by it.
 std::uint64_t nodeOrderKey(const NetAddress& address);
 
 // Adds a copy of the record at its place by address, with both link slots emptied. When a record
 // with the same four numbers is already listed (whatever the domains), that one stays and the
-// newcomer is dropped. True when the record was added.
+// newcomer is dropped. True when the record was added. O(1) amortised after the last record,
+// O(n) anywhere else (see the costs above).
 bool addNodeInOrder(NodeList& list, const NodeRecord& record);
 
 // Takes over a record from newNodeRecord: it joins the list, or is released here.
 bool addNodeInOrder(NodeList& list, std::unique_ptr<NodeRecord> record);
 
-// Releases every record; the list is empty afterwards.
+// A list of these records, given in any order: sorted by address with a stable sort, so that of
+// several records with the same four numbers the first given stays, and with the link slots
+// emptied. Records already in strictly ascending order are taken over without a copy, O(n);
+// otherwise O(n log n), and the records are copied into a new vector, so that for a while both are
+// held.
+NodeList nodeListOf(std::vector<NodeRecord> records);
+
+// Releases every record and the memory that held them; the list is empty afterwards.
 void freeNodeList(NodeList& list);
 
 }  // namespace zumgrade

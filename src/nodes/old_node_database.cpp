@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "nodes/old_node_record.h"
+#include "nodes/read_whole_file.h"
 #include "platform/data_file.h"
 
 namespace zumgrade {
@@ -61,20 +62,6 @@ void convertOldNodeRecord(std::span<const std::uint8_t> oldBytes, NodeRecord& re
     // The last four bytes of the old record are not used.
 }
 
-std::vector<std::uint8_t> readWholeFile(std::FILE* file)
-{
-    constexpr std::size_t chunk = std::size_t{1} << 20;
-    std::vector<std::uint8_t> bytes;
-    std::size_t got = 0;
-    do {
-        const std::size_t start = bytes.size();
-        bytes.resize(start + chunk);
-        got = std::fread(bytes.data() + start, 1, chunk, file);
-        bytes.resize(start + got);
-    } while (got == chunk);
-    return bytes;
-}
-
 }  // namespace
 
 int readOldNodeRecord(std::FILE* file, NodeRecord& record)
@@ -96,7 +83,7 @@ NodeList loadOldNodeDatabase()
         return list;
     }
     // The whole file is read at once; each record is converted where it lies.
-    const std::vector<std::uint8_t> bytes = readWholeFile(file.get());
+    const std::vector<std::uint8_t> bytes = readWholeFile<std::uint8_t>(file.get());
 
     // Every record whose address the file holds whole, a last one cut short included.
     struct Place {
@@ -122,6 +109,7 @@ NodeList loadOldNodeDatabase()
     // The defaults depend only on the configuration, which does not change while loading.
     const NodeRecord defaults = nodeRecordDefaults();
     const std::span<const std::uint8_t> fileBytes(bytes);
+    list.reserve(places.size());
     for (const Place& place : places) {
         NodeRecord record = defaults;
         const std::size_t held = std::min(sizeof(OldNodeRecord), bytes.size() - place.offset);

@@ -79,6 +79,31 @@ TEST(WriteNodeDatabase, WritesTheRecordsInAddressOrderWithZeroLinksAndReadsThemB
     EXPECT_EQ(readBack, expected);
 }
 
+// Enough records to take several blocks both when writing and when reading.
+TEST(WriteNodeDatabase, ManyRecordsGoOutAndComeBackWhole)
+{
+    ScratchDir dir;
+    NodeList list;
+    std::vector<std::uint8_t> expected;
+    for (int i = 0; i < 2500; ++i) {
+        const NodeRecord record =
+            patternedNode(makeAddress(1, static_cast<std::int16_t>(i / 100), static_cast<std::int16_t>(i % 100), 0),
+                          static_cast<std::uint8_t>(i));
+        ASSERT_TRUE(addNodeInOrder(list, record));
+        const auto image = imageOf(withEmptyLinks(record));
+        expected.insert(expected.end(), image.begin(), image.end());
+    }
+    ASSERT_EQ(writeNodeDatabase(std::move(list)), 0);
+    EXPECT_EQ(readFileBytes("zumek.nod"), expected);
+
+    std::vector<std::uint8_t> readBack;
+    for (const NodeRecord& record : readNodeDatabase()) {
+        const auto image = imageOf(record);
+        readBack.insert(readBack.end(), image.begin(), image.end());
+    }
+    EXPECT_EQ(readBack, expected);
+}
+
 TEST(WriteNodeDatabase, ReplacesTheFileWhateverTheCaseOfItsName)
 {
     ScratchDir dir;

@@ -63,27 +63,33 @@ TEST(NodeList, ANegativeNumberSortsBeforeZeroAndPositiveOnes)
 }
 
 // Many records in random order with many repeats: the list must match an ordered map filled with
-// first-wins inserts, and neighbours must reach each other both ways.
+// first-wins inserts, and neighbours must reach each other both ways. The list is built both by
+// one add per record and from all records at once.
 TEST(NodeList, RandomInsertsGiveAscendingOrderWithTheFirstOfEachAddress)
 {
     std::mt19937 random(6);
     std::uniform_int_distribution<int> number(-2, 2);
     NodeList list;
+    std::vector<NodeRecord> records;
     std::map<Numbers, int> expected;
     for (int i = 0; i < 3000; ++i) {
         const auto address = makeAddress(number(random), number(random), number(random), number(random),
                                          i % 2 ? "odd" : "");
         const auto marker = static_cast<std::uint8_t>(i % 251);
-        const bool added = addNodeInOrder(list, nodeAt(address, marker));
+        records.push_back(nodeAt(address, marker));
+        const bool added = addNodeInOrder(list, records.back());
         EXPECT_EQ(added, expected.emplace(numbersOf(address), marker).second);
     }
-    ASSERT_EQ(list.size(), expected.size());
     const std::vector<std::pair<Numbers, int>> expectedContents(expected.begin(), expected.end());
-    EXPECT_EQ(contentsOf(list), expectedContents);
+    const NodeList fromAll = nodeListOf(records);
 
-    for (auto at = list.begin(); std::next(at) != list.end(); ++at) {
-        EXPECT_LT(addressCompare(at->address, std::next(at)->address), 0);
-        EXPECT_EQ(&*std::prev(std::next(at)), &*at);
+    for (const NodeList* built : std::initializer_list<const NodeList*>{&list, &fromAll}) {
+        ASSERT_EQ(built->size(), expected.size());
+        EXPECT_EQ(contentsOf(*built), expectedContents);
+        for (auto at = built->begin(); std::next(at) != built->end(); ++at) {
+            EXPECT_LT(addressCompare(at->address, std::next(at)->address), 0);
+            EXPECT_EQ(&*std::prev(std::next(at)), &*at);
+        }
     }
 }
 
@@ -110,13 +116,27 @@ TEST(NodeOrderKey, OrdersAsAddressCompareDoes)
 
 TEST(NodeList, StoredRecordsHaveEmptyLinks)
 {
-    NodeRecord record = nodeAt(makeAddress(1, 2, 3, 4));
-    record.next.fill(0xAA);
-    record.previous.fill(0xBB);
-    NodeList list;
-    addNodeInOrder(list, record);
-    EXPECT_EQ(list.begin()->next, LinkSlot{});
-    EXPECT_EQ(list.begin()->previous, LinkSlot{});
+    auto withLinks = [](const NetAddress& address) {
+        NodeRecord record = nodeAt(address);
+        record.next.fill(0xAA);
+        record.previous.fill(0xBB);
+        return record;
+    };
+    const NodeRecord low = withLinks(makeAddress(1, 2, 3, 4));
+    const NodeRecord high = withLinks(makeAddress(1, 2, 3, 5));
+
+    NodeList added;
+    addNodeInOrder(added, high);
+    addNodeInOrder(added, low);  // before the first one
+    addNodeInOrder(added, withLinks(makeAddress(1, 2, 3, 6)));  // after the last one
+    const NodeList inOrder = nodeListOf({low, high});
+    const NodeList outOfOrder = nodeListOf({high, low});
+    for (const NodeList* list : std::initializer_list<const NodeList*>{&added, &inOrder, &outOfOrder}) {
+        for (const NodeRecord& record : *list) {
+            EXPECT_EQ(record.next, LinkSlot{});
+            EXPECT_EQ(record.previous, LinkSlot{});
+        }
+    }
 }
 
 TEST(NodeList, TakesOverHeapRecordsAndReleasesEveryRecord)
