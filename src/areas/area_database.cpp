@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/data_file.h"
@@ -33,23 +34,24 @@ bool writeAreas(AreaList& areas, std::FILE* out)
 
 AreaList readAreaDatabase()
 {
-    AreaList areas;
     const FilePtr in = openForReading(areaDatabaseName);
     if (in == nullptr) {
-        return areas;
+        return {};
     }
+    std::vector<AreaRecord> areas;  // in file order; the list sorts them once all are read
+    areas.reserve(mostAreasIn(in.get()));  // so that the records are not moved as they come
     for (;;) {
-        auto area = std::make_unique<AreaRecord>();
-        if (std::fread(&area->image, sizeof area->image, 1, in.get()) != 1) {
+        AreaRecord& area = areas.emplace_back();
+        if (std::fread(&area.image, sizeof area.image, 1, in.get()) != 1) {
+            areas.pop_back();
             break;  // end of file, or a trailing piece shorter than a record
         }
-        clearLinkSlots(area->image);
+        clearLinkSlots(area.image);
         // A list that the file cuts short ends there; its area stays with the entries read from it,
         // and the next record read finds the end of the file.
-        area->links = readAddressList(in.get(), 1);
-        areaListInsert(areas, std::move(area));
+        area.links = readAddressList(in.get(), 1);
     }
-    return areas;
+    return areaListFromRecords(std::move(areas));
 }
 
 bool writeAreaDatabase(AreaList&& list, std::string* reason)

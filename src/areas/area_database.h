@@ -16,7 +16,8 @@ inline constexpr const char* areaDatabaseName = "zumek.are";
 // Reads the area database. Every area's list is read in sorted mode (ascending addresses, no
 // repeats); of areas with the same tag the first stays. A trailing piece shorter than a record is
 // ignored; a last area whose list the file cuts short stays, with the entries read whole. An empty
-// list when the file cannot be opened or holds no whole record.
+// list when the file cannot be opened or holds no whole record. Costs n log n for areas in any
+// order, linear for areas stored in tag order (as this program writes them).
 AreaList readAreaDatabase();
 
 // Writes the areas to the area database, all or nothing, and releases the whole list whatever

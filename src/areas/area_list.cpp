@@ -1,33 +1,142 @@
 #include "areas/area_list.h"
 
+#include <algorithm>
+#include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace zumgrade {
+namespace {
+
+// Moving records within the vectors must not fail: the inserts below rely on it to keep the records
+// and their keys in step, and the vector on it to move rather than copy when it grows.
+static_assert(std::is_nothrow_move_constructible_v<AreaRecord> && std::is_nothrow_move_assignable_v<AreaRecord>);
+
+AreaTagKey areaTagKey(const AreaImage& image)
+{
+    std::array<std::uint8_t, 24> bytes{};
+    const auto nul = std::find(image.tag.begin(), image.tag.end(), std::uint8_t{0});
+    std::copy(image.tag.begin(), nul, bytes.begin());
+    AreaTagKey key;
+    for (std::size_t w = 0; w < key.words.size(); ++w) {
+        std::uint64_t word = 0;
+        for (std::size_t b = 0; b < 8; ++b) {
+            word = word << 8 | bytes[8 * w + b];
+        }
+        key.words[w] = word;
+    }
+    return key;
+}
+
+// Grows `v` ahead of an insert of one element, as the vector itself would (doubling), so that the
+// insert that follows cannot fail.
+template <typename T>
+void makeRoomForOne(std::vector<T>& v)
+{
+    if (v.size() == v.capacity()) {
+        v.reserve(std::max<std::size_t>(16, 2 * v.capacity()));
+    }
+}
+
+// Rearranges `records` so that place i holds the record that stood at place sources[i]; `sources`
+// names every place once, and is used up. Each cycle of the rearrangement is followed with one
+// record set aside, so that no second vector of records is needed.
+void rearrange(std::vector<AreaRecord>& records, std::vector<std::size_t>& sources)
+{
+    for (std::size_t start = 0; start < records.size(); ++start) {
+        if (sources[start] == start) {
+            continue;  // in place already, or done as part of an earlier cycle
+        }
+        AreaRecord aside = std::move(records[start]);
+        std::size_t place = start;
+        while (sources[place] != start) {
+            const std::size_t from = sources[place];
+            records[place] = std::move(records[from]);
+            sources[place] = place;
+            place = from;
+        }
+        records[place] = std::move(aside);
+        sources[place] = place;
+    }
+}
+
+}  // namespace
 
 bool areaListInsert(AreaList& list, std::unique_ptr<AreaRecord> record)
 {
     if (record == nullptr) {
         return false;
     }
-    std::string tag = areaTag(record->image);
+    const AreaTagKey key = areaTagKey(record->image);
+    auto& keys = list.keys_;
     auto& records = list.records_;
 
-    // In-order input: a tag above the last one goes to the tail, with end() as an exact hint.
-    if (records.empty() || std::prev(records.end())->first < tag) {
-        records.emplace_hint(records.end(), std::move(tag), std::move(record));
-        return true;
-    }
-    const auto place = records.lower_bound(tag);
-    if (place->first == tag) {
+    // In-order input goes straight to the tail.
+    const auto place = keys.empty() || keys.back() < key ? keys.end() : std::lower_bound(keys.begin(), keys.end(), key);
+    if (place != keys.end() && *place == key) {
         return false;  // `record` and its list are released here
     }
-    records.emplace_hint(place, std::move(tag), std::move(record));
+    const auto at = place - keys.begin();
+    // With room made in both vectors first, neither insert can fail, so they never get out of step.
+    makeRoomForOne(keys);
+    makeRoomForOne(records);
+    keys.insert(keys.begin() + at, key);
+    records.insert(records.begin() + at, std::move(*record));
     return true;
+}
+
+AreaList areaListFromRecords(std::vector<AreaRecord> records)
+{
+    std::vector<AreaTagKey> keys;
+    keys.reserve(records.size());
+    for (const AreaRecord& record : records) {
+        keys.push_back(areaTagKey(record.image));
+    }
+
+    AreaList list;
+    if (std::adjacent_find(keys.begin(), keys.end(), std::greater_equal<>{}) != keys.end()) {
+        // Out of order, or with repeats. Sorted by tag and then by position, the first of each tag
+        // leads the records with that tag.
+        struct Placed {
+            AreaTagKey key;
+            std::size_t position;
+            auto operator<=>(const Placed&) const = default;
+        };
+        std::vector<Placed> order;
+        order.reserve(records.size());
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            order.push_back({keys[i], i});
+        }
+        std::sort(order.begin(), order.end());
+        const auto leads = [&](std::size_t i) { return i == 0 || order[i].key != order[i - 1].key; };
+
+        // The first of each tag take the leading places in tag order; the later repeats fill the
+        // places behind them, and are released from there.
+        std::vector<std::size_t> sources;
+        sources.reserve(order.size());
+        keys.clear();
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            if (leads(i)) {
+                keys.push_back(order[i].key);
+                sources.push_back(order[i].position);
+            }
+        }
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            if (!leads(i)) {
+                sources.push_back(order[i].position);
+            }
+        }
+        rearrange(records, sources);
+        records.erase(records.begin() + static_cast<std::ptrdiff_t>(keys.size()), records.end());
+    }
+    list.records_ = std::move(records);
+    list.keys_ = std::move(keys);
+    return list;
 }
 
 void freeAreaList(AreaList& list)
 {
-    list.records_.clear();
+    AreaList released(std::move(list));  // takes everything, and releases it here
 }
 
 }  // namespace zumgrade

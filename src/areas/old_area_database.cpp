@@ -1,6 +1,7 @@
 #include "areas/old_area_database.h"
 
 #include <utility>
+#include <vector>
 
 #include "address/stream_words.h"
 #include "platform/data_file.h"
@@ -41,22 +42,23 @@ int readOldAreaRecord(std::FILE* in, AreaRecord& record)
 
 AreaList loadOldAreaDatabase()
 {
-    AreaList areas;
     const FilePtr in = openForReading(oldAreaDatabaseName);
     if (in == nullptr) {
-        return areas;
+        return {};
     }
+    std::vector<AreaRecord> areas;  // in file order; the list sorts them once all are read
+    areas.reserve(mostAreasIn(in.get()));  // so that the records are not moved as they come
     for (;;) {
-        auto area = std::make_unique<AreaRecord>();  // all zero, `reserved` included
-        if (readOldAreaRecord(in.get(), *area) == 0) {
+        AreaRecord& area = areas.emplace_back();  // all zero, `reserved` included
+        if (readOldAreaRecord(in.get(), area) == 0) {
+            areas.pop_back();
             break;
         }
         // An area whose record or list the file cuts short stays, with what was read of it; the
         // list ends where the file does, and the next record read finds the end of the file.
-        area->links = readAddressList(in.get(), 1);
-        areaListInsert(areas, std::move(area));
+        area.links = readAddressList(in.get(), 1);
     }
-    return areas;
+    return areaListFromRecords(std::move(areas));
 }
 
 }  // namespace zumgrade

@@ -24,7 +24,7 @@ int readOldAreaRecord(std::FILE* in, AreaRecord& record);
 // the first with its own list. Fewer than 21 bytes after the last list end the loading. A last area
 // that the file cuts short after its tag stays, with what was read of it: the rest of its record
 // zero, and of its list the entries read whole. An empty list when the file cannot be opened or
-// holds no record.
+// holds no record. Costs n log n for areas in any order, linear for areas stored in tag order.
 AreaList loadOldAreaDatabase();
 
 }  // namespace zumgrade

@@ -46,9 +46,8 @@ TEST(AreaList, NeighboursFollowTagOrderBothWays)
     EXPECT_TRUE(list.empty());
 }
 
-// Many inserts, partly in order and partly not, with many repeated tags, against a model built
-// another way: a stable sort on unsigned bytes that keeps the first record of each tag.
-TEST(AreaList, MatchesStableSortKeepingFirstOfEachTag)
+// Tags partly in order and partly not, with many repeated tags.
+std::vector<std::string> mixedTags()
 {
     std::mt19937 random(7);
     std::vector<std::string> tags;
@@ -64,14 +63,13 @@ TEST(AreaList, MatchesStableSortKeepingFirstOfEachTag)
         }
         tags.push_back(tag);
     }
+    return tags;
+}
 
-    AreaList list;
-    for (std::size_t i = 0; i < tags.size(); ++i) {
-        auto record = area(tags[i]);
-        record->image.values[0] = static_cast<std::int16_t>(i);
-        areaListInsert(list, std::move(record));
-    }
-
+// The positions of the tags that a list must keep, in its order, found another way: a stable sort
+// on unsigned bytes that keeps the first record of each tag.
+std::vector<std::size_t> modelOrder(const std::vector<std::string>& tags)
+{
     std::vector<std::size_t> model(tags.size());
     for (std::size_t i = 0; i < model.size(); ++i) {
         model[i] = i;
@@ -87,12 +85,55 @@ TEST(AreaList, MatchesStableSortKeepingFirstOfEachTag)
     model.erase(std::unique(model.begin(), model.end(),
                             [&](std::size_t a, std::size_t b) { return tags[a] == tags[b]; }),
                 model.end());
+    return model;
+}
 
+// Each record carries its position among the tags in values[0].
+std::vector<std::size_t> keptPositions(const AreaList& list)
+{
     std::vector<std::size_t> kept;
     for (const AreaRecord& record : list) {
         kept.push_back(static_cast<std::size_t>(record.image.values[0].value()));
     }
-    EXPECT_EQ(kept, model);
+    return kept;
+}
+
+// The list built record by record through areaListInsert, and all at once from a vector of records
+// in the same order, against the model.
+TEST(AreaList, MatchesStableSortKeepingFirstOfEachTag)
+{
+    std::vector<std::string> ascending;
+    std::vector<std::string> ascendingWithRepeats;
+    for (int i = 0; i < 1000; ++i) {
+        ascending.push_back("K" + std::to_string(100000 + i));
+        ascendingWithRepeats.insert(ascendingWithRepeats.end(), 1 + i % 3, ascending.back());
+    }
+    const std::string fullWidth(21, '\xE9');  // no NUL inside the field
+    struct Case {
+        const char* name;
+        std::vector<std::string> tags;
+    };
+    const std::vector<Case> cases = {
+        {"partly in order", mixedTags()},
+        {"in order", ascending},
+        {"in order with repeats", ascendingWithRepeats},
+        {"tags filling the field", {fullWidth, fullWidth.substr(1), fullWidth, "\xE9"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::size_t> model = modelOrder(c.tags);
+
+        AreaList inserted;
+        std::vector<AreaRecord> records(c.tags.size());
+        for (std::size_t i = 0; i < c.tags.size(); ++i) {
+            auto record = area(c.tags[i]);
+            record->image.values[0] = static_cast<std::int16_t>(i);
+            records[i].image = record->image;
+            areaListInsert(inserted, std::move(record));
+        }
+        EXPECT_EQ(keptPositions(inserted), model);
+        EXPECT_EQ(keptPositions(areaListFromRecords(std::move(records))), model);
+    }
 }
 
 }  // namespace
