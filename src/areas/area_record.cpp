@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config/config_record.h"
+#include "platform/data_file.h"
 
 namespace zumgrade {
 namespace {
@@ -26,16 +27,8 @@ std::string areaTag(const AreaImage& image)
 
 std::size_t mostAreasIn(std::FILE* in)
 {
-    const long start = std::ftell(in);
-    if (start < 0 || std::fseek(in, 0, SEEK_END) != 0) {
-        return 0;  // a stream that cannot seek: nothing has moved
-    }
-    const long end = std::ftell(in);
-    // A stream that went to its end goes back as well; reading then goes on where it stood.
-    if (std::fseek(in, start, SEEK_SET) != 0 || end < start) {
-        return 0;
-    }
-    return static_cast<std::size_t>(end - start) / 397 + 1;
+    const std::size_t left = bytesLeftIn(in);
+    return left == 0 ? 0 : left / 397 + 1;
 }
 
 std::unique_ptr<AreaRecord> newAreaFromConfig()

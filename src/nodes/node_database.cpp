@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 
-#include "nodes/read_whole_file.h"
 #include "platform/atomic_file.h"
 #include "platform/data_file.h"
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "nodes/old_node_record.h"
-#include "nodes/read_whole_file.h"
 #include "platform/data_file.h"
 
 namespace zumgrade {
