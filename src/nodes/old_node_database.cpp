@@ -105,16 +105,22 @@ NodeList loadOldNodeDatabase()
         std::stable_sort(places.begin(), places.end(), byKey);
     }
 
-    // The defaults depend only on the configuration, which does not change while loading.
+    // The defaults depend only on the configuration, which does not change while loading. Each
+    // record is converted straight into its place; of equal addresses only the first is taken.
     const NodeRecord defaults = nodeRecordDefaults();
     const std::span<const std::uint8_t> fileBytes(bytes);
-    list.reserve(places.size());
-    for (const Place& place : places) {
-        NodeRecord record = defaults;
-        const std::size_t held = std::min(sizeof(OldNodeRecord), bytes.size() - place.offset);
-        convertOldNodeRecord(fileBytes.subspan(place.offset, held), record);
-        addNodeInOrder(list, record);
+    std::vector<NodeRecord> records;
+    records.reserve(places.size());
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        if (i > 0 && places[i].key == places[i - 1].key) {
+            continue;
+        }
+        NodeRecord& record = records.emplace_back(defaults);
+        const std::size_t held = std::min(sizeof(OldNodeRecord), bytes.size() - places[i].offset);
+        convertOldNodeRecord(fileBytes.subspan(places[i].offset, held), record);
     }
+    // In strict order by now, so the list takes the records over as they stand.
+    list = nodeListOf(std::move(records));
     return list;
 }
 

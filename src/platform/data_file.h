@@ -33,17 +33,16 @@ template <typename T>
 std::vector<T> readWholeFile(std::FILE* file)
 {
     static_assert(std::is_trivially_copyable_v<T>);
-    std::vector<T> items;
-    items.reserve(bytesLeftIn(file) / sizeof(T));
-
-    // Read through a block of its own, so that the vector's memory is written only once.
+    // What the file's size promises is read straight into place; whatever more comes (a file
+    // that grew, a stream of unknown size) is read in blocks behind it.
+    std::vector<T> items(bytesLeftIn(file) / sizeof(T));
+    items.resize(std::fread(items.data(), sizeof(T), items.size(), file));
     constexpr std::size_t blockItems = std::max<std::size_t>(1, (std::size_t{1} << 18) / sizeof(T));
     std::vector<T> block(blockItems);
-    std::size_t got = 0;
-    do {
+    for (std::size_t got = blockItems; got == blockItems;) {
         got = std::fread(block.data(), sizeof(T), block.size(), file);
         items.insert(items.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
-    } while (got == block.size());
+    }
     return items;
 }
 
