@@ -1,9 +1,11 @@
 // Reading address lists of up to a million entries, in both modes, from input in ascending and
-// in shuffled order; and single adds into a large list.
+// in shuffled order; single adds into a large list; and the many short lists of an area database
+// read, written and released one after the other, next to a plain copy of the same bytes.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -92,6 +94,84 @@ BENCHMARK(BM_AddOneByOne)
     ->ArgNames({"n", "sorted", "shuffled"})
     ->ArgsProduct({{100000, 1000000}, {0, 1}, {ascending, shuffled}})
     ->Unit(benchmark::kMillisecond);
+
+// The link lists of an area database as the conversion handles them: each list is read in sorted
+// mode from one stream, written to another and released. Every list has 20 distinct links drawn
+// from 2000 nodes, in ascending or in shuffled order.
+Stream manyListsStream(std::int64_t lists, Order order)
+{
+    constexpr std::size_t linksPerList = 20;
+    const std::vector<NetAddress> nodes = ascendingAddresses(2000);
+    std::vector<std::size_t> picks(nodes.size());
+    std::iota(picks.begin(), picks.end(), std::size_t{0});
+    std::mt19937 random(42);
+    Stream stream(std::tmpfile());
+    for (std::int64_t l = 0; l < lists; ++l) {
+        // 20 distinct nodes: the head of a partial shuffle.
+        for (std::size_t k = 0; k < linksPerList; ++k) {
+            std::swap(picks[k], picks[k + random() % (picks.size() - k)]);
+        }
+        std::vector<std::size_t> links(picks.begin(), picks.begin() + linksPerList);
+        if (order == ascending) {
+            std::sort(links.begin(), links.end());
+        }
+        for (const std::size_t node : links) {
+            std::fputc(1, stream.get());
+            std::fwrite(&nodes[node], sizeof(NetAddress), 1, stream.get());
+        }
+        std::fputc(0, stream.get());
+    }
+    return stream;
+}
+
+// The time is for all lists; args: lists, order.
+void BM_ReadWriteManyLists(benchmark::State& state)
+{
+    const std::int64_t lists = state.range(0);
+    const Stream in = manyListsStream(lists, static_cast<Order>(state.range(1)));
+    const long inSize = std::ftell(in.get());
+    const Stream out(std::tmpfile());
+    for (auto _ : state) {
+        std::rewind(in.get());
+        std::rewind(out.get());
+        for (std::int64_t l = 0; l < lists; ++l) {
+            AddressList list = readAddressList(in.get(), 1);
+            if (writeAddressList(list, out.get()) != 1) {
+                state.SkipWithError("write failed");
+            }
+            freeAddressList(list);
+        }
+        if (std::ftell(out.get()) != inSize) {
+            state.SkipWithError("entries lost");
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * inSize);
+}
+BENCHMARK(BM_ReadWriteManyLists)
+    ->ArgNames({"lists", "shuffled"})
+    ->ArgsProduct({{100000}, {ascending, shuffled}})
+    ->Unit(benchmark::kMillisecond);
+
+// For comparison: the same bytes copied from one stream to the other in 64 KiB blocks.
+void BM_CopyManyListsBytes(benchmark::State& state)
+{
+    const Stream in = manyListsStream(state.range(0), ascending);
+    const long inSize = std::ftell(in.get());
+    const Stream out(std::tmpfile());
+    std::vector<char> block(1 << 16);
+    for (auto _ : state) {
+        std::rewind(in.get());
+        std::rewind(out.get());
+        for (std::size_t n; (n = std::fread(block.data(), 1, block.size(), in.get())) > 0;) {
+            std::fwrite(block.data(), 1, n, out.get());
+        }
+        if (std::ftell(out.get()) != inSize) {
+            state.SkipWithError("bytes lost");
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * inSize);
+}
+BENCHMARK(BM_CopyManyListsBytes)->ArgNames({"lists"})->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

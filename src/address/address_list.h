@@ -4,13 +4,12 @@
 // 20-byte address image, then a byte 0. An empty list is the single byte 0.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <list>
 #include <map>
 #include <optional>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,6 +25,20 @@ namespace zumgrade {
 // The cursor is the entry that the last operation left it on; which operation leaves it where is
 // told next to each operation below. The scanning operations move it, so do not call them while
 // an iteration over the same list is in progress.
+//
+// Inside, the entries live in one array of slots, linked in list order; a slot keeps its number
+// while the list changes around it, so the cursor and the index can hold slot numbers. A list
+// read from a stream takes one allocation for its entries and none per entry. The index from the
+// four numbers to the entries is built only when a lookup first needs it (Contains, Add, Remove),
+// in one pass: O(n) when the list is in ascending order, O(n log n) otherwise; from then on it is
+// kept up to date. Reading, writing, iterating, At, counting and releasing never build it. The
+// count of neighbours out of ascending order is kept exact at all times, with or without index.
+//
+// Costs with n entries: Add in append mode, or in sorted mode while the list is in ascending
+// order, is O(log n) whatever the order of the adds (plus the one-time index build); a sorted add
+// into a list that appends have left out of order walks the list, O(n). Contains and Remove are
+// O(log n), At walks from the nearer end, First/Next/Current/Count are O(1). Reading n entries is
+// O(n) for input already in ascending order and O(n log n) otherwise.
 class AddressList {
 public:
     AddressList() = default;
@@ -41,35 +54,49 @@ public:
     ~AddressList() = default;
 
 private:
-    using Entries = std::list<NetAddress>;
-    using Position = Entries::iterator;
+    using Slot = std::uint32_t;  // a place in slots_
+    static constexpr Slot none = UINT32_MAX;
     using Key = std::uint64_t;  // the four numbers, ordered as addressCompare orders them
+    using DomainKey = std::array<char, 12>;  // the domain text, zero-padded
+
+    struct Entry {
+        NetAddress address;
+        Slot previous;  // in list order, none for the first entry
+        Slot next;      // in list order, none for the last entry; for a free slot, the next free one
+    };
 
     // The entries that share one set of four numbers. Mostly there is one; there are more only
     // when appends brought in the same numbers with further domains, all of them distinct and
     // non-empty (an entry without a domain would equal each of them).
     struct Group {
-        Position first;                               // the earliest of them in list order
-        std::map<std::string_view, Position> others;  // the rest, by domain text
+        Slot first;                       // the earliest of them in list order
+        std::map<DomainKey, Slot> others;  // the rest, by domain
     };
     using Index = std::map<Key, Group>;
 
-    static Key keyOf(const NetAddress& address);
-    std::optional<Position> matchIn(const Group& group, const NetAddress& address) const;
-    std::optional<Position> findEqual(const NetAddress& address) const;
-    void insertBefore(Position before, const NetAddress& address, Index::iterator slot, bool groupExists,
+    const NetAddress& at(Slot slot) const { return slots_[slot].address; }
+    void buildIndex() noexcept;
+    Slot matchIn(const Group& group, const NetAddress& address) const;
+    Slot findEqual(const NetAddress& address) const;
+    Slot takeSlot(const NetAddress& address);
+    void releaseSlot(Slot slot) noexcept;
+    void link(Slot slot, Slot before) noexcept;
+    void insertBefore(Slot before, const NetAddress& address, Index::iterator group, bool groupExists,
                       bool firstOfGroup);
-    void erase(Position position);
-    void countOrderAround(Position position, int sign);
-    void fillSorted(const std::vector<NetAddress>& arrivals);
-    void fillAppended(const std::vector<NetAddress>& arrivals);
+    void linkInSlotOrder(std::size_t descents) noexcept;
+    void erase(Slot slot);
+    void countOrderAround(Slot slot, int sign);
     NetAddress* copyCursor(NetAddress& out) const;
     void swap(AddressList& other) noexcept;
 
-    Entries entries_;                   // in list order
-    Index index_;                       // every entry, found by its numbers
-    std::optional<Position> cursor_;    // none, or an entry of entries_
-    std::size_t descents_ = 0;          // neighbours not in strictly ascending order; 0: sorted
+    std::vector<Entry> slots_;        // the entries and the free slots, in no particular order
+    Slot head_ = none;                // the first entry in list order
+    Slot tail_ = none;                // the last
+    Slot free_ = none;                // the first free slot
+    std::size_t count_ = 0;           // entries in the list
+    std::optional<Index> index_;      // every entry, found by its numbers; none until a lookup
+    Slot cursor_ = none;              // none, or an entry
+    std::size_t descents_ = 0;        // neighbours not in strictly ascending order; 0: sorted
 
     friend void freeAddressList(AddressList& list);
     friend NetAddress* addressListFirst(AddressList& list, NetAddress& out);

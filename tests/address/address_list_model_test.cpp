@@ -215,5 +215,69 @@ TEST(AddressListModel, ReadingMatchesAddingOneByOne)
     }
 }
 
+
+// Lists longer than the reader gathers at once and than the writer hands over in one piece: read
+// in either mode from input in ascending or in any order, changed, then written.
+TEST(AddressListModel, LongListsMatchThePlainWalkFromReadingToWriting)
+{
+    std::mt19937 random(515);
+    const auto pick = [&](int below) { return std::uniform_int_distribution<int>(0, below - 1)(random); };
+    const auto address = [&](int node) {
+        static const char* const domains[] = {"", "a", "b"};
+        NetAddress a = makeAddress(1, static_cast<std::int16_t>(pick(2)), static_cast<std::int16_t>(node), 0,
+                                   domains[pick(3)]);
+        a.domain[11] = static_cast<std::uint8_t>(pick(256));
+        return a;
+    };
+    for (int sequence = 0; sequence < 30; ++sequence) {
+        const int keepSorted = sequence % 2;
+        const bool ascendingInput = sequence % 3 == 0;
+        std::vector<std::uint8_t> bytes;
+        ModelList model;
+        const int count = 100 + pick(400);
+        for (int i = 0; i < count; ++i) {
+            NetAddress x = address(ascendingInput ? i : pick(250));
+            if (ascendingInput) {
+                x.net = 0;
+            }
+            test::appendEntry(bytes, 1, x);
+            model.add(x, keepSorted);
+        }
+        bytes.push_back(0);
+        const FilePtr in = test::streamWith(bytes);
+        AddressList list = readAddressList(in.get(), keepSorted);
+        SCOPED_TRACE("sequence " + std::to_string(sequence));
+        NetAddress out;
+        ASSERT_EQ(imageOrNone(addressListCurrent(list, out)), imageOrNone(model.at(model.cursor)));
+
+        for (int step = 0; step < 300; ++step) {
+            const NetAddress x = address(pick(260));
+            const int op = pick(6);
+            SCOPED_TRACE("step " + std::to_string(step) + " op " + std::to_string(op));
+            if (op < 2) {
+                ASSERT_EQ(addressListAdd(list, x, op), model.add(x, op));
+            } else if (op == 2) {
+                ASSERT_EQ(addressListRemove(list, x), model.remove(x));
+            } else if (op == 3) {
+                ASSERT_EQ(addressListContains(list, x), model.contains(x));
+            } else {
+                const int n = pick(static_cast<int>(model.entries.size()) + 1);
+                ASSERT_EQ(imageOrNone(addressListAt(list, n, out)), imageOrNone(model.entryAt(n)));
+            }
+            ASSERT_EQ(imageOrNone(addressListCurrent(list, out)), imageOrNone(model.at(model.cursor)));
+            ASSERT_EQ(addressListCount(list), static_cast<int>(model.entries.size()));
+        }
+
+        const FilePtr written(std::tmpfile());
+        ASSERT_EQ(writeAddressList(list, written.get()), 1);
+        std::vector<std::uint8_t> expected;
+        for (const NetAddress& e : model.entries) {
+            test::appendEntry(expected, 1, e);
+        }
+        expected.push_back(0);
+        ASSERT_EQ(test::contentsOf(written.get()), expected);
+    }
+}
+
 }  // namespace
 }  // namespace zumgrade
