@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "areas/area_stream.h"
 #include "platform/atomic_file.h"
 #include "platform/data_file.h"
 
@@ -38,20 +39,14 @@ AreaList readAreaDatabase()
     if (in == nullptr) {
         return {};
     }
-    std::vector<AreaRecord> areas;  // in file order; the list sorts them once all are read
-    areas.reserve(mostAreasIn(in.get()));  // so that the records are not moved as they come
-    for (;;) {
-        AreaRecord& area = areas.emplace_back();
-        if (std::fread(&area.image, sizeof area.image, 1, in.get()) != 1) {
-            areas.pop_back();
-            break;  // end of file, or a trailing piece shorter than a record
+    // A trailing piece shorter than a record ends the reading like the end of the file.
+    return readAreas(in.get(), [](std::FILE* from, AreaRecord& area) {
+        if (std::fread(&area.image, sizeof area.image, 1, from) != 1) {
+            return false;
         }
         clearLinkSlots(area.image);
-        // A list that the file cuts short ends there; its area stays with the entries read from it,
-        // and the next record read finds the end of the file.
-        area.links = readAddressList(in.get(), 1);
-    }
-    return areaListFromRecords(std::move(areas));
+        return true;
+    });
 }
 
 bool writeAreaDatabase(AreaList&& list, std::string* reason)

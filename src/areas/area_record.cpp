@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "config/config_record.h"
-#include "platform/data_file.h"
 
 namespace zumgrade {
 namespace {
@@ -23,12 +22,6 @@ std::string areaTag(const AreaImage& image)
 {
     const auto nul = std::find(image.tag.begin(), image.tag.end(), std::uint8_t{0});
     return std::string(image.tag.begin(), nul);
-}
-
-std::size_t mostAreasIn(std::FILE* in)
-{
-    const std::size_t left = bytesLeftIn(in);
-    return left == 0 ? 0 : left / 397 + 1;
 }
 
 std::unique_ptr<AreaRecord> newAreaFromConfig()

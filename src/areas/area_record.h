@@ -52,12 +52,6 @@ struct AreaRecord {
 // The tag as text: its bytes up to the first NUL, or all 21 when it has none.
 std::string areaTag(const AreaImage& image);
 
-// The most areas that an area database of either layout can hold from where `in` stands to its
-// end, for making room before reading them: every area takes at least 397 bytes (its record and the
-// byte that ends its list), but for a last one that the file cuts short. `in` is left where it
-// stood. 0 when the stream cannot tell its size.
-std::size_t mostAreasIn(std::FILE* in);
-
 // A new area in no list, from the defaults of globalConfig: all bytes zero but for the file-list
 // texts taken from the configuration and switches[4] and switches[6], which are 1; no links.
 std::unique_ptr<AreaRecord> newAreaFromConfig();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "address/stream_words.h"
+#include "areas/area_stream.h"
 #include "platform/data_file.h"
 
 namespace zumgrade {
@@ -46,19 +47,8 @@ AreaList loadOldAreaDatabase()
     if (in == nullptr) {
         return {};
     }
-    std::vector<AreaRecord> areas;  // in file order; the list sorts them once all are read
-    areas.reserve(mostAreasIn(in.get()));  // so that the records are not moved as they come
-    for (;;) {
-        AreaRecord& area = areas.emplace_back();  // all zero, `reserved` included
-        if (readOldAreaRecord(in.get(), area) == 0) {
-            areas.pop_back();
-            break;
-        }
-        // An area whose record or list the file cuts short stays, with what was read of it; the
-        // list ends where the file does, and the next record read finds the end of the file.
-        area.links = readAddressList(in.get(), 1);
-    }
-    return areaListFromRecords(std::move(areas));
+    // An area whose record the file cuts short stays, with what was read of it.
+    return readAreas(in.get(), [](std::FILE* from, AreaRecord& area) { return readOldAreaRecord(from, area) == 1; });
 }
 
 }  // namespace zumgrade
