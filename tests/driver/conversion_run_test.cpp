@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "run_output.h"
 #include "sample_data/old_data_set.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
@@ -23,19 +24,7 @@ using test::writeFileBytes;
 using Bytes = std::vector<std::uint8_t>;
 using Names = std::vector<std::string>;
 
-std::string separator()
-{
-    std::string line = "\n";
-    for (int i = 0; i < 80; ++i) {
-        line += "\xE2\x94\x80";
-    }
-    return line + "\n";
-}
-
-const std::string startOfRun = "Zumgrade v1.22P\n\nConfiguration conversion program - 1.10 -> 1.22P\n" + separator() +
-                               "  Renaming ZUMEK.CFG to ZUMEK.C11\n"
-                               "  Renaming ZUMEK.ARE to ZUMEK.A11\n"
-                               "  Renaming ZUMEK.NOD to ZUMEK.N11\n";
+const std::string startOfRun = test::banner() + test::renamingCfg + test::renamingAre + test::renamingNod;
 const std::string convertingConfig = "  Converting old configuration file\n";
 const std::string convertingAreas = "  Converting old area database\n";
 const std::string convertingNodes = "  Converting old nodes database\n";

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/startup.h"
+#include "run_output.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
@@ -19,19 +20,10 @@ using test::ScratchDir;
 using test::writeFileBytes;
 using Names = std::vector<std::string>;
 
-std::string separator()
-{
-    std::string line = "\n";
-    for (int i = 0; i < 80; ++i) {
-        line += "\xE2\x94\x80";
-    }
-    return line + "\n";
-}
-
-const std::string banner = "Zumgrade v1.22P\n\nConfiguration conversion program - 1.10 -> 1.22P\n" + separator();
-const std::string renamingCfg = "  Renaming ZUMEK.CFG to ZUMEK.C11\n";
-const std::string renamingAre = "  Renaming ZUMEK.ARE to ZUMEK.A11\n";
-const std::string renamingNod = "  Renaming ZUMEK.NOD to ZUMEK.N11\n";
+const std::string banner = test::banner();
+using test::renamingAre;
+using test::renamingCfg;
+using test::renamingNod;
 
 // Each file gets content of its own, so that a test can tell where every file went.
 void createFiles(const Names& names)
