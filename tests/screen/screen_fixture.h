@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -90,6 +91,31 @@ protected:
 
     static std::uint8_t charAt(int row, int column) { return screen()[screenOffset(row, column)]; }
     static std::uint8_t attrAt(int row, int column) { return screen()[screenOffset(row, column) + 1]; }
+
+    // An operation on the current window, made while no window is open.
+    struct NoWindowCase {
+        const char* name;
+        std::function<int()> call;  // the result, or -1 for an operation without one
+    };
+
+    // Each operation returns 0 where it has a result, sets screenError to 4, and changes no
+    // screen byte, shows nothing and leaves the cursor alone.
+    static void expectNothingWithoutAWindow(std::span<const NoWindowCase> cases)
+    {
+        const auto before = snapshot();
+        for (const auto& c : cases) {
+            screenError = 0;
+            videoStartRecording();
+            const int result = c.call();
+            if (result != -1) {
+                EXPECT_EQ(result, 0) << c.name;
+            }
+            EXPECT_EQ(screenError, 4) << c.name;
+            EXPECT_EQ(snapshot(), before) << c.name;
+            EXPECT_TRUE(videoRecord().shows.empty()) << c.name;
+            EXPECT_EQ(videoRecord().cursorMoves, 0) << c.name;
+        }
+    }
 };
 
 // For tests of the window stack: every window a test opens is closed after it, and closing must

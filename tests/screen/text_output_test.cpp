@@ -19,10 +19,7 @@ using TextOutputTest = ScreenTest;
 
 TEST_F(TextOutputTest, WithoutAWindowNothingChangesAndTheCodeIs4)
 {
-    const struct {
-        const char* name;
-        std::function<int()> call;  // the result, or -1 for an operation without one
-    } cases[] = {
+    const NoWindowCase cases[] = {
         {"reportError", [] { return reportError("Unable to open configuration file, %s\n", "zumek.cfg"); }},
         {"writeAtCursor", [] { return writeAtCursor("text"); }},
         {"putText",
@@ -34,19 +31,7 @@ TEST_F(TextOutputTest, WithoutAWindowNothingChangesAndTheCodeIs4)
         {"placeCursor", [] { return placeCursor(1, 1); }},
         {"scrollUp", [] { scrollUp(); return -1; }},
     };
-    const auto before = snapshot();
-    for (const auto& c : cases) {
-        screenError = 0;
-        videoStartRecording();
-        const int result = c.call();
-        if (result != -1) {
-            EXPECT_EQ(result, 0) << c.name;
-        }
-        EXPECT_EQ(screenError, 4) << c.name;
-        EXPECT_EQ(snapshot(), before) << c.name;
-        EXPECT_TRUE(videoRecord().shows.empty()) << c.name;
-        EXPECT_EQ(videoRecord().cursorMoves, 0) << c.name;
-    }
+    expectNothingWithoutAWindow(cases);
 
     // The cursor's range is checked before the window.
     EXPECT_EQ(placeCursor(81, 0), 0);

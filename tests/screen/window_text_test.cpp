@@ -21,10 +21,7 @@ using WindowTextTest = WindowTest;
 
 TEST_F(WindowTextTest, WithoutAWindowTheCurrentWindowOperationsChangeNothing)
 {
-    const struct {
-        const char* name;
-        std::function<int()> call;  // the result, or -1 for an operation without one
-    } cases[] = {
+    const NoWindowCase cases[] = {
         {"closeWindow", [] { closeWindow(); return -1; }},
         {"writeAt", [] { return writeAt(0, 0, 7, "x"); }},
         {"writeCentred", [] { return writeCentred("x"); }},
@@ -37,18 +34,7 @@ TEST_F(WindowTextTest, WithoutAWindowTheCurrentWindowOperationsChangeNothing)
         {"clearWindow", [] { return clearWindow(); }},
         {"writeInFrame", [] { writeInFrame("x", 1, 0, 7); return -1; }},
     };
-    const auto before = snapshot();
-    for (const auto& c : cases) {
-        screenError = 0;
-        videoStartRecording();
-        const int result = c.call();
-        if (result != -1) {
-            EXPECT_EQ(result, 0) << c.name;
-        }
-        EXPECT_EQ(screenError, 4) << c.name;
-        EXPECT_EQ(snapshot(), before) << c.name;
-        EXPECT_TRUE(videoRecord().shows.empty()) << c.name;
-    }
+    expectNothingWithoutAWindow(cases);
 }
 
 TEST_F(WindowTextTest, WriteAtStopsAtTheEndOfTheRow)
