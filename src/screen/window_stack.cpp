@@ -87,8 +87,7 @@ Window* openWindow(std::uint8_t top, std::uint8_t bottom, std::uint8_t left, std
         screenError = 2;
         return nullptr;
     }
-    Window& w = *owned;
-    screenState.openWindows.push_back(std::move(owned));
+    Window& w = *screenState.openWindows.emplace_back(std::move(owned));  // the stack owns it now
 
     w.top = top;
     w.bottom = bottom;
