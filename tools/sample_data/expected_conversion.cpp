@@ -76,7 +76,7 @@ ExpectedFile expectedConfigFile(const OldConfig& config)
     out.bytes(old, 2);
     const int minor = get16(old + 2) + 1;
     out.byte(static_cast<Byte>(minor & 0xFF));
-    out.byte(static_cast<Byte>((minor >> 8) & 0xFF));
+    out.byte(static_cast<Byte>((static_cast<std::uint16_t>(minor) >> 8) & 0xFF));
     out.linkSlot();                 // addresses
     out.linkSlot();                 // items
     out.bytes(old + 10, 160);       // filesListFormat, filesListName

@@ -15,8 +15,9 @@ using Random = std::mt19937;
 template <std::size_t N>
 void put16(std::array<Byte, N>& bytes, std::size_t offset, int value)
 {
-    bytes[offset] = static_cast<Byte>(value & 0xFF);
-    bytes[offset + 1] = static_cast<Byte>((value >> 8) & 0xFF);
+    const auto bits = static_cast<std::uint16_t>(value);  // two's complement, low byte first
+    bytes[offset] = static_cast<Byte>(bits & 0xFF);
+    bytes[offset + 1] = static_cast<Byte>(bits >> 8);
 }
 
 template <std::size_t N>
