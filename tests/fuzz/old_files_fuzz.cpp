@@ -1,0 +1,85 @@
+// Feeds arbitrary bytes to the readers of the old files and the current files, and writes what
+// they made of them. The first input byte picks the file kind; the rest is the file's content.
+// Built only with -DZUMGRADE_FUZZ=ON and clang (libFuzzer).
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "areas/area_database.h"
+#include "areas/old_area_database.h"
+#include "config/config_file.h"
+#include "config/old_config.h"
+#include "nodes/node_database.h"
+#include "nodes/old_node_database.h"
+
+namespace {
+
+// The files live in a directory of their own, made once for the whole run and removed at its end.
+std::string scratchDirectory;
+
+void enterScratchDirectory()
+{
+    if (!scratchDirectory.empty()) {
+        return;
+    }
+    char pattern[] = "/tmp/zumgrade-fuzz-XXXXXX";
+    if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) {
+        std::abort();
+    }
+    scratchDirectory = pattern;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(scratchDirectory, ignored);
+    });
+}
+
+void writeFile(const char* name, const std::uint8_t* data, std::size_t size)
+{
+    std::FILE* f = std::fopen(name, "wb");
+    if (f == nullptr || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) {
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace zumgrade;
+    if (size == 0) {
+        return 0;
+    }
+    enterScratchDirectory();
+    const std::uint8_t* content = data + 1;
+    const std::size_t length = size - 1;
+    switch (data[0] % 5) {
+    case 0:
+        writeFile("zumek.c11", content, length);
+        if (loadOldConfig() == 1) {
+            writeConfig();
+        }
+        break;
+    case 1:
+        writeFile("zumek.a11", content, length);
+        writeAreaDatabase(loadOldAreaDatabase());
+        break;
+    case 2:
+        writeFile("zumek.n11", content, length);
+        writeNodeDatabase(loadOldNodeDatabase());
+        break;
+    case 3:
+        writeFile("zumek.are", content, length);
+        writeAreaDatabase(readAreaDatabase());
+        break;
+    default:
+        writeFile("zumek.nod", content, length);
+        writeNodeDatabase(readNodeDatabase());
+        break;
+    }
+    return 0;
+}
