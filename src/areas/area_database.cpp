@@ -53,13 +53,8 @@ bool writeAreaDatabase(AreaList&& list, std::string* reason)
 {
     AreaList areas = std::move(list);  // released on return, whether written or not
     AtomicFileWriter writer(areaDatabaseName);
-    bool written = false;
-    if (writer.ok()) {
-        const bool handedOver = writeAreas(areas, writer.stream());
-        // After a failed write the stream keeps its error, so commit() refuses it: the temporary
-        // file goes and error() names the system's reason.
-        written = writer.commit() && handedOver;
-    }
+    // After a failed write nothing is committed; the writer then removes its temporary file.
+    const bool written = writer.ok() && writeAreas(areas, writer.stream()) && writer.commit();
     if (!written && reason != nullptr) {
         *reason = writer.error();
     }

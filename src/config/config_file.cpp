@@ -1,9 +1,7 @@
 #include "config/config_file.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "address/address_list.h"
 #include "config/config_record.h"
@@ -62,15 +60,8 @@ bool writeConfig(std::string* reason)
         }
         return false;
     }
-    errno = 0;
-    if (!writeContent(globalConfig, writer.stream())) {
-        // Not committed: the writer removes its temporary file and the old file stays.
-        if (reason != nullptr) {
-            *reason = errno != 0 ? std::strerror(errno) : "write failed";
-        }
-        return false;
-    }
-    if (!writer.commit()) {
+    // A failed write is not committed: the writer removes its temporary file and the old file stays.
+    if (!writeContent(globalConfig, writer.stream()) || !writer.commit()) {
         if (reason != nullptr) {
             *reason = writer.error();
         }

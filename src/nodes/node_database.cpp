@@ -1,9 +1,7 @@
 #include "nodes/node_database.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "platform/atomic_file.h"
@@ -17,8 +15,7 @@ namespace {
 // stay in the cache between emptying its link slots and writing it.
 constexpr std::ptrdiff_t recordsPerBlock = 1024;
 
-// Writes the records' images with their link slots as zeros. On a failed write returns false with
-// errno as the write left it.
+// Writes the records' images with their link slots as zeros; false at the first failed write.
 bool writeRecords(NodeList& list, std::FILE* out)
 {
     for (auto block = list.begin(); block != list.end();) {
@@ -41,16 +38,11 @@ bool writeRecords(NodeList& list, std::FILE* out)
 int writeNodeDatabase(NodeList list, std::string* reason)
 {
     AtomicFileWriter writer(nodeDatabaseName);
-    bool written = writer.ok() && writeRecords(list, writer.stream());
-    const int writeError = errno;
-    freeNodeList(list);
-
     // After a failed write nothing is committed; the writer then removes its temporary file.
-    if (written) {
-        written = writer.commit();
-    }
+    const bool written = writer.ok() && writeRecords(list, writer.stream()) && writer.commit();
+    freeNodeList(list);
     if (!written && reason != nullptr) {
-        *reason = !writer.error().empty() ? writer.error() : std::string(std::strerror(writeError));
+        *reason = writer.error();
     }
     return written ? 0 : -1;
 }

@@ -112,6 +112,14 @@ AtomicFileWriter::~AtomicFileWriter()
     discard();
 }
 
+std::string AtomicFileWriter::error() const
+{
+    if (error_.empty() && sink_.firstError != 0) {
+        return std::strerror(sink_.firstError);
+    }
+    return error_;
+}
+
 void AtomicFileWriter::fail(int err)
 {
     if (error_.empty()) {
@@ -133,8 +141,8 @@ void AtomicFileWriter::discard()
 
 bool AtomicFileWriter::commit()
 {
-    if (stream_ == nullptr || !error_.empty()) {
-        fail(EBADF);
+    if (stream_ == nullptr || !error().empty()) {
+        fail(sink_.firstError != 0 ? sink_.firstError : EBADF);
         discard();
         return false;
     }

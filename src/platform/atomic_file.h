@@ -23,15 +23,16 @@ public:
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-    bool ok() const { return stream_ != nullptr && error_.empty(); }
+    bool ok() const { return stream_ != nullptr && error().empty(); }
     std::FILE* stream() { return stream_; }
 
     // Makes the written content the file's. False on any failure (including any earlier failed
     // write on stream()); error() then tells the system's reason.
     bool commit();
 
-    // Empty while all is well; else the reason of the first failure, as the system words it.
-    const std::string& error() const { return error_; }
+    // Empty while all is well; else the reason of the first failure, as the system words it. A
+    // write on stream() that failed counts from the moment it failed.
+    std::string error() const;
 
 private:
     void fail(int err);
