@@ -215,7 +215,6 @@ TEST(AddressListModel, ReadingMatchesAddingOneByOne)
     }
 }
 
-
 // Lists longer than the reader gathers at once and than the writer hands over in one piece: read
 // in either mode from input in ascending or in any order, changed, then written.
 TEST(AddressListModel, LongListsMatchThePlainWalkFromReadingToWriting)
