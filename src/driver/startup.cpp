@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/no_replace_rename.h"
+#include "screen/screen_buffer.h"
 
 namespace zumgrade {
 namespace {
@@ -22,7 +23,6 @@ constexpr DataFile dataFiles[] = {
 
 // Code page 437's single horizontal line (0xC4), as the console shows it in UTF-8.
 constexpr char horizontalLine[] = "\u2500";
-constexpr int screenColumns = 80;
 
 }  // namespace
 

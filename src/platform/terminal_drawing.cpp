@@ -9,16 +9,24 @@ namespace zumgrade {
 
 namespace {
 
-constexpr std::size_t screenColumns = 80;
-constexpr std::size_t screenCells = 80 * 25;
+constexpr std::uint8_t normalText = 0x07;
 
 // Text-mode colour number (0 to 7) -> ANSI colour number.
 constexpr std::array<int, 8> ansiColour = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// True when the cell's look on the terminal is unknown or differs from `cell`.
+bool changed(const TerminalCopy& shown, std::size_t index, Cell cell)
+{
+    return !shown.known[index] || shown.cells[index] != cell;
+}
 
 }  // namespace
 
 std::string terminalColours(std::uint8_t attribute)
 {
+    if (attribute == normalText) {
+        return "\x1b[0m";
+    }
     const int fg = attribute & 0x0F;
     const int bg = (attribute >> 4) & 0x0F;
     // Bright colours (8 to 15) use the terminal's bright range: 90-97 and 100-107.
@@ -34,38 +42,58 @@ std::string moveTerminalCursor(int row, int column, TerminalSize size)
     return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }
 
-std::string drawCells(std::span<const std::uint8_t> screen, std::size_t offset, std::size_t length,
-                      TerminalSize size, int cursorRow, int cursorColumn)
+std::string clearTerminal(TerminalCopy& shown, TerminalSize size)
 {
-    const std::size_t cellsInBuffer = std::min(screen.size() / 2, screenCells);
-    const std::size_t first = offset / 2;
-    const std::size_t end = std::min((offset + length + 1) / 2, cellsInBuffer);
+    shown.cells.fill(blankCell);
+    shown.known.set();
+    shown.size = size;
+    return "\x1b[0m\x1b[2J";
+}
+
+std::string presentCells(TerminalCopy& shown, std::span<const Cell> screen, std::size_t firstCell,
+                         std::size_t endCell, TerminalSize size, int cursorRow, int cursorColumn)
+{
+    if (size != shown.size) {
+        shown.known.reset();
+        shown.size = size;
+    }
+    const auto columns = static_cast<std::size_t>(screenColumns);
+    const auto visibleRows = static_cast<std::size_t>(std::clamp(size.rows, 0, screenRows));
+    const auto visibleColumns = static_cast<std::size_t>(std::clamp(size.columns, 0, screenColumns));
+    endCell = std::min({endCell, screen.size(), screenCells, visibleRows * columns});
 
     std::string out;
-    int colours = -1;  // attribute selected last; -1 before the first
-    std::size_t cell = first;
-    while (cell < end) {
-        const std::size_t row = cell / screenColumns;
-        const std::size_t rowEnd = std::min(end, (row + 1) * screenColumns);
-        if (row < static_cast<std::size_t>(size.rows)) {
-            const std::size_t column = cell % screenColumns;
-            const std::size_t visibleEnd =
-                std::min(rowEnd, row * screenColumns + static_cast<std::size_t>(std::max(size.columns, 0)));
-            if (cell < visibleEnd) {
-                out += moveTerminalCursor(static_cast<int>(row), static_cast<int>(column), size);
-                for (std::size_t c = cell; c < visibleEnd; ++c) {
-                    const std::uint8_t attribute = screen[c * 2 + 1];
-                    if (attribute != colours) {
-                        out += terminalColours(attribute);
-                        colours = attribute;
-                    }
-                    appendCodePage437AsUtf8(screen[c * 2], out);
-                }
+    std::uint8_t colours = normalText;  // every drawing starts and ends in the default colours
+    for (std::size_t cell = firstCell; cell < endCell;) {
+        const std::size_t row = cell / columns;
+        const std::size_t rowEnd = std::min(endCell, row * columns + visibleColumns);
+        bool inRun = false;  // the terminal cursor stands on `cell`, after the cell drawn last
+        for (; cell < rowEnd; ++cell) {
+            const Cell wanted = screen[cell];
+            if (!changed(shown, cell, wanted)) {
+                inRun = false;
+                continue;
             }
+            if (!inRun) {
+                out += moveTerminalCursor(static_cast<int>(row), static_cast<int>(cell % columns), size);
+                inRun = true;
+            }
+            if (wanted.attribute != colours) {
+                out += terminalColours(wanted.attribute);
+                colours = wanted.attribute;
+            }
+            appendCodePage437AsUtf8(wanted.character, out);
+            shown.cells[cell] = wanted;
+            shown.known[cell] = true;
         }
-        cell = rowEnd;
+        cell = std::max(cell, (row + 1) * columns);
     }
-    out += "\x1b[0m";
+    if (out.empty()) {
+        return out;
+    }
+    if (colours != normalText) {
+        out += terminalColours(normalText);
+    }
     out += moveTerminalCursor(cursorRow, cursorColumn, size);
     return out;
 }

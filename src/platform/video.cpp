@@ -9,25 +9,24 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "platform/terminal_drawing.h"
-#include "platform/video_probe.h"
+#include "platform/video_testing.h"
 
 namespace zumgrade {
 
 namespace {
 
 struct VideoState {
-    std::array<std::uint8_t, videoBufferBytes> buffer{};
+    std::array<Cell, screenCells> buffer{};
     std::uint16_t reportedLength = videoBufferBytes;
     VideoCursorPosition cursor;
     // A two-line underline in a 16-line character cell, visible.
     VideoCursorType cursorType{14, 15, 1, 0};
+    TerminalCopy shown;  // what the terminal shows of the buffer
 
-    int failNextGet = 0;
-    std::optional<std::uint16_t> shortenNextGet;
-    bool recording = false;
-    VideoRecord record;
+    VideoTestBench* bench = nullptr;
 };
 
 VideoState& video()
@@ -39,6 +38,9 @@ VideoState& video()
 // The terminal's size, or null when standard output is not a terminal.
 std::optional<TerminalSize> terminalSize()
 {
+    if (const VideoTestBench* bench = video().bench) {
+        return bench->terminal;
+    }
     if (::isatty(STDOUT_FILENO) == 0) {
         return std::nullopt;
     }
@@ -53,22 +55,37 @@ std::optional<TerminalSize> terminalSize()
 
 void writeToTerminal(const std::string& text)
 {
+    if (text.empty()) {
+        return;
+    }
+    if (VideoTestBench* bench = video().bench) {
+        bench->sent += text;
+        return;
+    }
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }
 
 }  // namespace
 
-int videoGetBuffer(std::uint8_t*& buffer, std::uint16_t& length)
+void attachVideoTestBench(VideoTestBench* bench)
 {
     VideoState& v = video();
-    if (v.failNextGet != 0) {
-        const int code = v.failNextGet;
-        v.failNextGet = 0;
-        return code;
+    v.bench = bench;
+    v.shown = {};  // a bench's terminal starts unknown, and so does the real one after it
+}
+
+int videoGetBuffer(Cell*& buffer, std::uint16_t& length)
+{
+    VideoState& v = video();
+    std::optional<std::uint16_t> shortened;
+    if (VideoTestBench* bench = v.bench) {
+        if (const int code = std::exchange(bench->failNextGetBuffer, 0); code != 0) {
+            return code;
+        }
+        shortened = std::exchange(bench->shortenNextGetBuffer, std::nullopt);
     }
-    v.reportedLength = v.shortenNextGet.value_or(videoBufferBytes);
-    v.shortenNextGet.reset();
+    v.reportedLength = std::min(shortened.value_or(videoBufferBytes), videoBufferBytes);
     buffer = v.buffer.data();
     length = v.reportedLength;
     return 0;
@@ -77,12 +94,22 @@ int videoGetBuffer(std::uint8_t*& buffer, std::uint16_t& length)
 void videoShowBuffer(std::uint16_t offset, std::uint16_t length)
 {
     VideoState& v = video();
-    if (v.recording) {
-        v.record.shows.push_back({offset, length});
+    if (VideoTestBench* bench = v.bench) {
+        bench->shows.push_back({offset, length});
     }
     if (const auto size = terminalSize()) {
-        const std::span<const std::uint8_t> visible(v.buffer.data(), v.reportedLength);
-        writeToTerminal(drawCells(visible, offset, length, *size, v.cursor.row, v.cursor.column));
+        const std::span<const Cell> visible(v.buffer.data(), v.reportedLength / sizeof(Cell));
+        const std::size_t firstCell = offset / sizeof(Cell);
+        const std::size_t endCell = (std::size_t{offset} + length + 1) / sizeof(Cell);
+        writeToTerminal(presentCells(v.shown, visible, firstCell, endCell, *size, v.cursor.row, v.cursor.column));
+    }
+}
+
+void videoClearDisplay()
+{
+    VideoState& v = video();
+    if (const auto size = terminalSize()) {
+        writeToTerminal(clearTerminal(v.shown, *size));
     }
 }
 
@@ -90,8 +117,9 @@ void videoSetCursorPosition(std::uint16_t row, std::uint16_t column)
 {
     VideoState& v = video();
     v.cursor = {row, column};
-    if (v.recording) {
-        ++v.record.cursorMoves;
+    if (VideoTestBench* bench = v.bench) {
+        ++bench->cursorMoves;
+        bench->cursor = v.cursor;
     }
     if (const auto size = terminalSize()) {
         writeToTerminal(moveTerminalCursor(row, column, *size));
@@ -107,39 +135,12 @@ void videoSetCursorType(const VideoCursorType& type)
 {
     VideoState& v = video();
     v.cursorType = type;
-    if (v.recording) {
-        ++v.record.cursorTypeSets;
+    if (VideoTestBench* bench = v.bench) {
+        ++bench->cursorTypeSets;
     }
     if (terminalSize()) {
         writeToTerminal(type.attribute == -1 ? "\x1b[?25l" : "\x1b[?25h");
     }
-}
-
-void videoFailNextGetBuffer(int errorCode)
-{
-    video().failNextGet = errorCode;
-}
-
-void videoShortenNextGetBuffer(std::uint16_t length)
-{
-    video().shortenNextGet = std::min(length, videoBufferBytes);
-}
-
-void videoStartRecording()
-{
-    VideoState& v = video();
-    v.record = {};
-    v.recording = true;
-}
-
-const VideoRecord& videoRecord()
-{
-    return video().record;
-}
-
-VideoCursorPosition videoCursorPosition()
-{
-    return video().cursor;
 }
 
 }  // namespace zumgrade

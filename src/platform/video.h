@@ -1,17 +1,34 @@
-// The video services of the text screen: a logical video buffer of 80 x 25 two-byte cells
-// (character, attribute) kept in memory, the request to show part of it, and the cursor.
+// The video services of the text screen: a logical video buffer of 80 x 25 cells (character,
+// attribute) kept in memory, the request to show part of it, and the cursor.
 //
-// When standard output is a terminal, showing draws the cells on it and the cursor services move,
-// hide and show the terminal cursor. Otherwise nothing of the screen is written anywhere, so the
-// program's own output stays clean. All screen output goes through stdout's own stream and is
-// flushed at once, so it keeps its order with what the program prints.
+// When standard output is a terminal, showing draws on it the cells that differ from what it shows
+// already, and the cursor services move, hide and show the terminal cursor. Otherwise nothing of
+// the screen is written anywhere, so the program's own output stays clean. All screen output goes
+// through stdout's own stream and is flushed at once, so it keeps its order with what the program
+// prints.
 #pragma once
 
 #include <cstdint>
 
 namespace zumgrade {
 
-inline constexpr std::uint16_t videoBufferBytes = 4000;
+// The size of the text screen. Every module that lays out a screen takes it from here.
+inline constexpr int screenColumns = 80;
+inline constexpr int screenRows = 25;
+
+// One cell of the screen: a code page 437 character and its attribute (the foreground colour in the
+// low four bits, the background in the high four). In memory it is two bytes, character first.
+struct Cell {
+    std::uint8_t character = 0;
+    std::uint8_t attribute = 0;
+    bool operator==(const Cell&) const = default;
+};
+static_assert(sizeof(Cell) == 2);
+
+// A space in attribute 7, light grey on black: the console's normal text, and a blank cell.
+inline constexpr Cell blankCell{' ', 0x07};
+
+inline constexpr std::uint16_t videoBufferBytes = screenColumns * screenRows * sizeof(Cell);
 
 // The cursor shape, four 16-bit values. An attribute of -1 hides the cursor.
 struct VideoCursorType {
@@ -23,10 +40,14 @@ struct VideoCursorType {
 
 // Hands out the logical video buffer and its length in bytes. Returns 0, or an error code with
 // `buffer` and `length` left as they were. The buffer stays valid until the program ends.
-int videoGetBuffer(std::uint8_t*& buffer, std::uint16_t& length);
+int videoGetBuffer(Cell*& buffer, std::uint16_t& length);
 
 // Makes bytes [offset, offset + length) of the buffer visible; the part past its end is ignored.
 void videoShowBuffer(std::uint16_t offset, std::uint16_t length);
+
+// Blanks the whole display in its own default colours (a terminal larger than the screen too).
+// The buffer is left as it is; the next show draws on the blank display.
+void videoClearDisplay();
 
 // Moves the cursor to screen row `row`, column `column` (from 0).
 void videoSetCursorPosition(std::uint16_t row, std::uint16_t column);

@@ -10,14 +10,14 @@ namespace zumgrade {
 
 int initScreen()
 {
-    std::uint8_t* buffer = nullptr;
+    Cell* buffer = nullptr;
     std::uint16_t length = 0;
     const int result = videoGetBuffer(buffer, length);
     if (result != 0) {
         std::fprintf(stderr, "errCode from VioGetBuf = %d\n", result);
         std::exit(1);
     }
-    screenState.buffer = {buffer, length};
+    screenState.buffer = {buffer, length / sizeof(Cell)};
     return 1;
 }
 
@@ -25,26 +25,23 @@ void clearScreen()
 {
     for (int row = 0; row < screenRows; ++row) {
         for (int column = 0; column < screenColumns; ++column) {
-            if (std::uint8_t* cell = screenCellAt(row, column)) {
-                cell[0] = ' ';
-                cell[1] = 0x07;
+            if (Cell* cell = screenCellAt(row, column)) {
+                *cell = blankCell;
             }
         }
     }
+    videoClearDisplay();
     videoShowBuffer(0, screenBytes);
     videoSetCursorPosition(0, 0);
 }
 
-std::uint8_t* screenCellAt(int row, int column)
+Cell* screenCellAt(int row, int column)
 {
     if (row < 0 || row >= screenRows || column < 0 || column >= screenColumns) {
         return nullptr;
     }
-    const std::size_t offset = screenOffset(row, column);
-    if (offset + 2 > screenState.buffer.size()) {
-        return nullptr;
-    }
-    return &screenState.buffer[offset];
+    const std::size_t index = static_cast<std::size_t>(row) * screenColumns + column;
+    return index < screenState.buffer.size() ? &screenState.buffer[index] : nullptr;
 }
 
 }  // namespace zumgrade

@@ -1,15 +1,15 @@
-// The screen buffer: 80 x 25 two-byte cells (character, then attribute), row after row, written
-// directly and then shown through the video services.
+// The screen buffer: 80 x 25 cells (character, then attribute), row after row, written directly and
+// then shown through the video services.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/video.h"
+
 namespace zumgrade {
 
-inline constexpr int screenColumns = 80;
-inline constexpr int screenRows = 25;
-inline constexpr int screenBytes = screenColumns * screenRows * 2;
+inline constexpr int screenBytes = videoBufferBytes;
 
 // Obtains the screen buffer; must come before any other operation of the library. Returns 1. When
 // the buffer cannot be had, prints "errCode from VioGetBuf = <code>" on standard error and ends
@@ -17,17 +17,18 @@ inline constexpr int screenBytes = screenColumns * screenRows * 2;
 int initScreen();
 
 // Blanks the whole screen to spaces in attribute 7, shows it and puts the cursor in the top left
-// corner. Open windows are left as they are.
+// corner. On a terminal the whole terminal is blanked, also beyond 80 x 25. Open windows are left
+// as they are.
 void clearScreen();
 
 // Byte offset of screen cell (row, column): (row * 80 + column) * 2.
 constexpr std::size_t screenOffset(int row, int column)
 {
-    return static_cast<std::size_t>(row * screenColumns + column) * 2;
+    return static_cast<std::size_t>(row * screenColumns + column) * sizeof(Cell);
 }
 
-// The two bytes of screen cell (row, column), or null when the cell lies off the screen or past the
-// end of the buffer that the system reported. Every write to the screen goes through here.
-std::uint8_t* screenCellAt(int row, int column);
+// Screen cell (row, column), or null when the cell lies off the screen or past the end of the
+// buffer that the system reported. Every write to the screen goes through here.
+Cell* screenCellAt(int row, int column);
 
 }  // namespace zumgrade

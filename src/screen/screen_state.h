@@ -1,4 +1,5 @@
-// The process-wide state of the text-screen library.
+// The process-wide state of the text-screen library, for the library's own files. Tests reach it
+// through screen/screen_testing.h.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,7 @@
 namespace zumgrade {
 
 struct ScreenState {
-    std::span<std::uint8_t> buffer;  // the screen buffer, as long as the system reports it; empty until initScreen
+    std::span<Cell> buffer;          // the screen buffer, as long as the system reports it; empty until initScreen
     Window* current = nullptr;       // the top-most open window, the target of all output
     Window* windowList = nullptr;    // the bottom-most open window; `next` leads up to `current`
 

@@ -68,9 +68,8 @@ int putText(const char* text, std::uint8_t& column, std::uint8_t& row, std::uint
             if (col == w.innerWidth) {
                 lineFeed();
             }
-            if (std::uint8_t* cell = innerCell(w, col, r)) {
-                cell[0] = byte;
-                cell[1] = attr;
+            if (Cell* cell = innerCell(w, col, r)) {
+                *cell = {byte, attr};
             }
             ++col;
         }
@@ -111,18 +110,16 @@ void scrollUp()
     Window& w = *current;
     for (int row = 0; row + 1 < w.innerHeight; ++row) {
         for (int column = 0; column < w.innerWidth; ++column) {
-            std::uint8_t* to = innerCell(w, column, row);
-            const std::uint8_t* from = innerCell(w, column, row + 1);
+            Cell* to = innerCell(w, column, row);
+            const Cell* from = innerCell(w, column, row + 1);
             if (to != nullptr && from != nullptr) {
-                to[0] = from[0];
-                to[1] = from[1];
+                *to = *from;
             }
         }
     }
     for (int column = 0; column < w.innerWidth; ++column) {
-        if (std::uint8_t* cell = innerCell(w, column, w.innerHeight - 1)) {
-            cell[0] = ' ';
-            cell[1] = static_cast<std::uint8_t>(w.textAttr);
+        if (Cell* cell = innerCell(w, column, w.innerHeight - 1)) {
+            *cell = {' ', static_cast<std::uint8_t>(w.textAttr)};
         }
     }
     repaintWindow(w);

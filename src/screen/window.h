@@ -4,15 +4,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/video.h"
+
 namespace zumgrade {
 
 // One open window: a rectangle of the 80 x 25 screen with its own copy of its cells, an optional
 // frame around an inner area, and an optional shadow. Positions in the inner area are (column, row)
 // from 0. The library owns every open window; `next` and `prev` only link the stack.
 struct Window {
-    // (bottom - top) rows of (right - left) two-byte cells (character, attribute), row after row,
-    // and one spare row behind them. With a frame, the outer ring of cells holds the frame.
-    std::vector<std::uint8_t> cells;
+    // (bottom - top) rows of (right - left) cells, row after row, and one spare row behind them.
+    // With a frame, the outer ring of cells holds the frame.
+    std::vector<Cell> cells;
     std::int32_t top = 0;     // first screen row covered
     std::int32_t bottom = 0;  // screen row just below the window
     std::int32_t left = 0;    // first screen column covered

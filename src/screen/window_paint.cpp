@@ -1,7 +1,10 @@
 #include "screen/window_paint.h"
 
+#include <utility>
+
 #include "platform/video.h"
 #include "screen/screen_buffer.h"
+#include "screen/window_internals.h"
 
 namespace zumgrade {
 
@@ -32,20 +35,31 @@ std::size_t cellOffset(const Window& w, std::uint8_t column, std::uint8_t row)
     }
     const std::size_t f = static_cast<std::size_t>(frameWidth(w));
     const std::size_t rowCells = w.innerWidth + 2 * f;
-    return ((row + f) * rowCells + column + f) * 2;
+    return ((row + f) * rowCells + column + f) * sizeof(Cell);
 }
 
-std::uint8_t* innerCell(Window& w, int column, int row)
+Cell* innerCell(Window& w, int column, int row)
 {
     if (column < 0 || column >= w.innerWidth || row < 0 || row >= w.innerHeight) {
         return nullptr;
     }
-    const std::size_t offset =
-        cellOffset(w, static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row));
-    if (offset + 2 > w.cells.size()) {
+    const std::size_t index =
+        cellOffset(w, static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row)) / sizeof(Cell);
+    return index < w.cells.size() ? &w.cells[index] : nullptr;
+}
+
+const Cell* frameCell(const Window& w, int row, int column)
+{
+    if (row < 0 || column < 0 || column >= w.right - w.left) {
         return nullptr;
     }
-    return &w.cells[offset];
+    const std::size_t index = static_cast<std::size_t>(row) * (w.right - w.left) + column;
+    return index < w.cells.size() ? &w.cells[index] : nullptr;
+}
+
+Cell* frameCell(Window& w, int row, int column)
+{
+    return const_cast<Cell*>(frameCell(std::as_const(w), row, column));
 }
 
 void showRow(Window& w, std::uint8_t row)
@@ -57,16 +71,15 @@ void showRow(Window& w, std::uint8_t row)
     const int screenRow = w.top + row + f;
     const int firstColumn = w.left + f;
     for (int column = 0; column < w.innerWidth; ++column) {
-        const std::uint8_t* from = innerCell(w, column, row);
-        std::uint8_t* to = screenCellAt(screenRow, firstColumn + column);
+        const Cell* from = innerCell(w, column, row);
+        Cell* to = screenCellAt(screenRow, firstColumn + column);
         if (from != nullptr && to != nullptr) {
-            to[0] = from[0];
-            to[1] = from[1];
+            *to = *from;
         }
     }
     if (screenCellAt(screenRow, firstColumn) != nullptr) {
         videoShowBuffer(static_cast<std::uint16_t>(screenOffset(screenRow, firstColumn)),
-                        static_cast<std::uint16_t>(w.innerWidth * 2));
+                        static_cast<std::uint16_t>(w.innerWidth * sizeof(Cell)));
     }
 }
 
@@ -76,11 +89,10 @@ void repaintWindow(Window& w)
     const int height = w.bottom - w.top;
     for (int row = 0; row < height; ++row) {
         for (int column = 0; column < width; ++column) {
-            const std::size_t from = (static_cast<std::size_t>(row) * width + column) * 2;
-            std::uint8_t* to = screenCellAt(w.top + row, w.left + column);
-            if (to != nullptr && from + 2 <= w.cells.size()) {
-                to[0] = w.cells[from];
-                to[1] = w.cells[from + 1];
+            const Cell* from = frameCell(w, row, column);
+            Cell* to = screenCellAt(w.top + row, w.left + column);
+            if (from != nullptr && to != nullptr) {
+                *to = *from;
             }
         }
     }
@@ -99,8 +111,8 @@ void drawShadow(const Window& w)
             if (windowCovers(w, row, column)) {
                 continue;
             }
-            if (std::uint8_t* cell = screenCellAt(row, column)) {
-                cell[1] = static_cast<std::uint8_t>(w.shadowAttr);
+            if (Cell* cell = screenCellAt(row, column)) {
+                cell->attribute = static_cast<std::uint8_t>(w.shadowAttr);
             }
         }
     }

@@ -12,9 +12,9 @@ namespace zumgrade {
 // the inner area.
 std::size_t cellOffset(const Window& w, std::uint8_t column, std::uint8_t row);
 
-// The two bytes of inner cell (column, row) in the window's cell buffer, or null when the cell
-// lies outside the inner area. Every write to a cell buffer's inner area goes through here.
-std::uint8_t* innerCell(Window& w, int column, int row);
+// Inner cell (column, row) of the window's cell buffer, or null when the cell lies outside the
+// inner area. Every write to a cell buffer's inner area goes through here.
+Cell* innerCell(Window& w, int column, int row);
 
 // Copies inner row `row` from the cell buffer to the screen buffer and shows just those bytes.
 // A row outside the inner area is ignored.

@@ -20,11 +20,10 @@ bool fitsInnerArea(const Window& w, const Region& r)
 void copyRow(Window& w, const Region& r, int from, int to)
 {
     for (int column = r.firstColumn; column < r.endColumn; ++column) {
-        const std::uint8_t* source = innerCell(w, column, from);
-        std::uint8_t* target = innerCell(w, column, to);
+        const Cell* source = innerCell(w, column, from);
+        Cell* target = innerCell(w, column, to);
         if (source != nullptr && target != nullptr) {
-            target[0] = source[0];
-            target[1] = source[1];
+            *target = *source;
         }
     }
 }
@@ -32,9 +31,8 @@ void copyRow(Window& w, const Region& r, int from, int to)
 void blankRow(Window& w, const Region& r, int row)
 {
     for (int column = r.firstColumn; column < r.endColumn; ++column) {
-        if (std::uint8_t* cell = innerCell(w, column, row)) {
-            cell[0] = ' ';
-            cell[1] = static_cast<std::uint8_t>(w.textAttr);
+        if (Cell* cell = innerCell(w, column, row)) {
+            *cell = {' ', static_cast<std::uint8_t>(w.textAttr)};
         }
     }
 }

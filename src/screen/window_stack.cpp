@@ -9,6 +9,7 @@
 #include "platform/video.h"
 #include "screen/screen_buffer.h"
 #include "screen/screen_state.h"
+#include "screen/window_internals.h"
 #include "screen/window_paint.h"
 
 namespace zumgrade {
@@ -46,10 +47,8 @@ std::uint8_t acceptedShadow(std::uint8_t kind, int top, int bottom, int left, in
 
 void setCell(Window& w, int row, int column, std::uint8_t character, std::uint32_t attribute)
 {
-    const std::size_t at = (static_cast<std::size_t>(row) * (w.right - w.left) + column) * 2;
-    if (at + 2 <= w.cells.size()) {
-        w.cells[at] = character;
-        w.cells[at + 1] = static_cast<std::uint8_t>(attribute);
+    if (Cell* cell = frameCell(w, row, column)) {
+        *cell = {character, static_cast<std::uint8_t>(attribute)};
     }
 }
 
@@ -81,7 +80,7 @@ Window* openWindow(std::uint8_t top, std::uint8_t bottom, std::uint8_t left, std
     std::unique_ptr<Window> owned;
     try {
         owned = std::make_unique<Window>();
-        owned->cells.resize(static_cast<std::size_t>(bottom - top + 1) * (right - left) * 2);
+        owned->cells.resize(static_cast<std::size_t>(bottom - top + 1) * (right - left));
         screenState.openWindows.reserve(screenState.openWindows.size() + 1);
     } catch (const std::bad_alloc&) {
         screenError = 2;
@@ -204,12 +203,12 @@ void closeWindow()
 
     for (int row = firstRow; row < firstRow + rows; ++row) {
         for (int column = firstColumn; column < firstColumn + columns; ++column) {
-            std::uint8_t* screenCell = screenCellAt(row, column);
+            Cell* screenCell = screenCellAt(row, column);
             if (screenCell == nullptr) {
                 continue;
             }
             std::optional<std::uint8_t> shadow;
-            const std::uint8_t* cell = nullptr;
+            const Cell* cell = nullptr;
             for (const Window* w = screenState.current; w != nullptr; w = w->prev) {
                 if ((cell = cellAt(*w, row, column)) != nullptr) {
                     break;
@@ -219,11 +218,9 @@ void closeWindow()
                 }
             }
             if (cell != nullptr) {
-                screenCell[0] = cell[0];
-                screenCell[1] = shadow.value_or(cell[1]);
+                *screenCell = {cell->character, shadow.value_or(cell->attribute)};
             } else {
-                screenCell[0] = ' ';
-                screenCell[1] = 0x07;
+                *screenCell = blankCell;
             }
         }
     }
@@ -273,14 +270,9 @@ Window* bringToFront(Window* window)
     return window;
 }
 
-const std::uint8_t* cellAt(const Window& w, int row, int column)
+const Cell* cellAt(const Window& w, int row, int column)
 {
-    if (!windowCovers(w, row, column)) {
-        return nullptr;
-    }
-    const std::size_t at =
-        (static_cast<std::size_t>(row - w.top) * (w.right - w.left) + (column - w.left)) * 2;
-    return at + 2 <= w.cells.size() ? &w.cells[at] : nullptr;
+    return windowCovers(w, row, column) ? frameCell(w, row - w.top, column - w.left) : nullptr;
 }
 
 std::optional<std::uint8_t> shadowAttrAt(const Window& w, int row, int column)

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "screen/window.h"
 
@@ -46,21 +45,5 @@ Window* bringToFront(Window* window);
 // True when the window is on the stack. The pointer is only compared, never followed, so any
 // pointer may be asked about.
 bool isOpenWindow(const Window* window);
-
-// Steps of opening and closing.
-
-// Fills a new window's cell buffer with its frame, title and fill; a borderStyle outside 1 to 4
-// becomes 0.
-void fillFrame(Window& w, const char* title);
-
-// The two bytes of the window's cell for screen cell (row, column), or null when the window,
-// frame included, does not cover it.
-const std::uint8_t* cellAt(const Window& w, int row, int column);
-
-// The window's shadow attribute when screen cell (row, column) lies in its shadow area.
-std::optional<std::uint8_t> shadowAttrAt(const Window& w, int row, int column);
-
-// Releases a window that is no longer on the stack: its cell buffer and its record.
-void freeWindow(Window* w);
 
 }  // namespace zumgrade

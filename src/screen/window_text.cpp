@@ -8,6 +8,7 @@
 #include "screen/screen_buffer.h"
 #include "screen/screen_state.h"
 #include "screen/text_output.h"
+#include "screen/window_internals.h"
 #include "screen/window_paint.h"
 #include "screen/window_stack.h"
 
@@ -44,19 +45,17 @@ int writeAt(std::uint8_t column, std::uint8_t row, std::uint8_t attribute, const
     int col = column;
     for (const char* p = text == nullptr ? "" : text; *p != '\0' && col < w.innerWidth; ++p, ++col) {
         const auto byte = static_cast<std::uint8_t>(*p);
-        if (std::uint8_t* cell = innerCell(w, col, row)) {
-            cell[0] = byte;
-            cell[1] = attribute;
+        if (Cell* cell = innerCell(w, col, row)) {
+            *cell = {byte, attribute};
         }
-        if (std::uint8_t* cell = screenCellAt(screenRow, w.left + f + col)) {
-            cell[0] = byte;
-            cell[1] = attribute;
+        if (Cell* cell = screenCellAt(screenRow, w.left + f + col)) {
+            *cell = {byte, attribute};
         }
     }
     const int written = col - column;
     if (written > 0) {
         videoShowBuffer(static_cast<std::uint16_t>(screenOffset(screenRow, w.left + f + column)),
-                        static_cast<std::uint16_t>(written * 2));
+                        static_cast<std::uint16_t>(written * sizeof(Cell)));
         w.cursorCol = static_cast<std::uint8_t>(col);
     }
     screenError = 0;
@@ -126,10 +125,8 @@ void writeInFrame(const char* text, std::uint8_t edge, std::uint8_t column, std:
     }
     const int row = edge == 1 ? 0 : w.bottom - w.top - 1;
     for (std::size_t i = 0; i < length; ++i) {
-        const std::size_t at = (static_cast<std::size_t>(row) * width + column + i) * 2;
-        if (at + 2 <= w.cells.size()) {
-            w.cells[at] = static_cast<std::uint8_t>(text[i]);
-            w.cells[at + 1] = attribute;
+        if (Cell* cell = frameCell(w, row, column + static_cast<int>(i))) {
+            *cell = {static_cast<std::uint8_t>(text[i]), attribute};
         }
     }
     repaintWindow(w);
@@ -162,9 +159,8 @@ int clearWindow()
     Window& w = *current;
     for (int row = 0; row < w.innerHeight; ++row) {
         for (int column = 0; column < w.innerWidth; ++column) {
-            if (std::uint8_t* cell = innerCell(w, column, row)) {
-                cell[0] = w.fillChar;
-                cell[1] = static_cast<std::uint8_t>(w.textAttr);
+            if (Cell* cell = innerCell(w, column, row)) {
+                *cell = {w.fillChar, static_cast<std::uint8_t>(w.textAttr)};
             }
         }
     }

@@ -16,7 +16,7 @@
 #include "address/net_address.h"
 #include "config/config_record.h"
 #include "screen/screen_buffer.h"
-#include "screen/screen_state.h"
+#include "screen/screen_testing.h"
 #include "screen/window.h"
 #include "support/scratch_dir.h"
 
@@ -132,20 +132,13 @@ class MessageWindow {
 public:
     MessageWindow()
     {
-        initScreen();
         window_.right = screenColumns;
         window_.bottom = rows;
         window_.innerWidth = screenColumns;
         window_.innerHeight = rows;
         window_.opened = 1;
-        window_.cells.assign(static_cast<std::size_t>((rows + 1) * screenColumns) * 2, ' ');
-        screenState.current = &window_;
-        screenState.windowList = &window_;
-    }
-    ~MessageWindow()
-    {
-        screenState.current = nullptr;
-        screenState.windowList = nullptr;
+        window_.cells.assign(static_cast<std::size_t>((rows + 1) * screenColumns), blankCell);
+        screen_.install(window_);
     }
     MessageWindow(const MessageWindow&) = delete;
     MessageWindow& operator=(const MessageWindow&) = delete;
@@ -157,7 +150,7 @@ public:
         for (int row = 0; row < rows; ++row) {
             std::string line;
             for (int column = 0; column < screenColumns; ++column) {
-                line += static_cast<char>(window_.cells[static_cast<std::size_t>(row * screenColumns + column) * 2]);
+                line += static_cast<char>(window_.cells[static_cast<std::size_t>(row * screenColumns + column)].character);
             }
             line.erase(line.find_last_not_of(' ') + 1);
             out += line + '\n';
@@ -168,6 +161,7 @@ public:
 private:
     static constexpr int rows = 6;
     Window window_;
+    ScopedScreenState screen_;  // taken down before the window goes
 };
 
 }  // namespace zumgrade::test

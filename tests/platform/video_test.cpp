@@ -1,6 +1,7 @@
-// The video stand-in: its test hooks, the character table and the terminal drawing.
+// The video stand-in: the character table, the terminal drawing, and what the services send.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -11,7 +12,7 @@
 #include "platform/code_page_437.h"
 #include "platform/terminal_drawing.h"
 #include "platform/video.h"
-#include "platform/video_probe.h"
+#include "platform/video_testing.h"
 
 namespace zumgrade {
 namespace {
@@ -48,7 +49,9 @@ TEST(TerminalDrawing, TextModeColoursMapToTheTerminalsOrder)
         std::uint8_t attribute;
         const char* sgr;
     } cases[] = {
-        {0x07, "\x1b[0;37;40m"},   // light grey on black
+        {0x07, "\x1b[0m"},         // the console's normal text: the terminal's own colours
+        {0x70, "\x1b[0;30;47m"},   // black on light grey
+        {0x0F, "\x1b[0;97;40m"},   // white on black
         {0x1E, "\x1b[0;93;44m"},   // yellow on blue
         {0x4F, "\x1b[0;97;41m"},   // white on red
         {0x30, "\x1b[0;30;46m"},   // black on cyan
@@ -61,31 +64,74 @@ TEST(TerminalDrawing, TextModeColoursMapToTheTerminalsOrder)
     }
 }
 
-std::vector<std::uint8_t> screenOf(char fill, std::uint8_t attribute)
+std::vector<Cell> screenOf(char fill, std::uint8_t attribute)
 {
-    std::vector<std::uint8_t> screen(4000);
-    for (std::size_t i = 0; i < screen.size(); i += 2) {
-        screen[i] = static_cast<std::uint8_t>(fill);
-        screen[i + 1] = attribute;
-    }
-    return screen;
+    return std::vector<Cell>(screenCells, Cell{static_cast<std::uint8_t>(fill), attribute});
+}
+
+std::size_t cellIndex(int row, int column)
+{
+    return static_cast<std::size_t>(row * 80 + column);
 }
 
 TEST(TerminalDrawing, DrawsTheRangeRowByRowAndPutsTheCursorBack)
 {
     auto screen = screenOf('x', 0x07);
     // Row 3, columns 78 and 79, then row 4, columns 0 and 1; the last cell in another colour.
-    const std::size_t start = (3 * 80 + 78) * 2;
-    screen[start] = 'a';
-    screen[start + 2] = 0xC4;
-    screen[start + 4] = 'b';
-    screen[start + 6] = 'c';
-    screen[start + 7] = 0x1E;
+    const std::size_t start = cellIndex(3, 78);
+    screen[start] = {'a', 0x07};
+    screen[start + 1] = {0xC4, 0x07};
+    screen[start + 2] = {'b', 0x07};
+    screen[start + 3] = {'c', 0x1E};
 
-    EXPECT_EQ(drawCells(screen, start, 8, TerminalSize{25, 80}, 10, 5),
-              "\x1b[4;79H\x1b[0;37;40ma\u2500"
+    TerminalCopy shown;  // nothing known yet: every cell of the range is drawn
+    EXPECT_EQ(presentCells(shown, screen, start, start + 4, TerminalSize{25, 80}, 10, 5),
+              "\x1b[4;79Ha\u2500"
               "\x1b[5;1Hb\x1b[0;93;44mc"
               "\x1b[0m\x1b[11;6H");
+}
+
+TEST(TerminalDrawing, SendsOnlyTheCellsThatChangedOneMoveForEachRun)
+{
+    auto screen = screenOf('x', 0x07);
+    TerminalCopy shown;
+    const TerminalSize size{25, 80};
+    presentCells(shown, screen, 0, screenCells, size, 0, 0);
+    EXPECT_EQ(presentCells(shown, screen, 0, screenCells, size, 0, 0), "");  // nothing changed
+
+    // A run of three on row 2, one cell on row 7, one in the last corner.
+    screen[cellIndex(2, 10)] = {'a', 0x1F};
+    screen[cellIndex(2, 11)] = {'b', 0x1F};
+    screen[cellIndex(2, 12)] = {'c', 0x07};
+    screen[cellIndex(7, 40)] = {'x', 0x4E};  // only the colour changes
+    screen[cellIndex(24, 79)] = {'z', 0x07};
+    EXPECT_EQ(presentCells(shown, screen, 0, screenCells, size, 24, 0),
+              "\x1b[3;11H\x1b[0;97;44mab\x1b[0mc"
+              "\x1b[8;41H\x1b[0;93;41mx"
+              "\x1b[25;80H\x1b[0mz"
+              "\x1b[25;1H");
+    EXPECT_EQ(presentCells(shown, screen, 0, screenCells, size, 24, 0), "");
+
+    // A change outside the range asked for stays unsent, and is sent once its range is shown.
+    screen[cellIndex(5, 5)] = {'q', 0x07};
+    EXPECT_EQ(presentCells(shown, screen, cellIndex(6, 0), cellIndex(7, 0), size, 0, 0), "");
+    EXPECT_EQ(presentCells(shown, screen, cellIndex(5, 0), cellIndex(6, 0), size, 0, 0), "\x1b[6;6Hq\x1b[1;1H");
+}
+
+TEST(TerminalDrawing, AClearedTerminalNeedsOnlyTheCellsThatAreNotBlank)
+{
+    auto screen = screenOf(' ', 0x07);
+    screen[cellIndex(0, 3)] = {'A', 0x07};
+    screen[cellIndex(1, 0)] = {' ', 0x70};
+    TerminalCopy shown;
+    EXPECT_EQ(clearTerminal(shown, TerminalSize{30, 100}), "\x1b[0m\x1b[2J");
+    EXPECT_EQ(presentCells(shown, screen, 0, screenCells, TerminalSize{30, 100}, 0, 0),
+              "\x1b[1;4HA\x1b[2;1H\x1b[0;30;47m \x1b[0m\x1b[1;1H");
+
+    // Another size: the terminal may have moved its text, so every cell is drawn again.
+    TerminalCopy unknown;
+    EXPECT_EQ(presentCells(shown, screen, 0, screenCells, TerminalSize{31, 100}, 0, 0),
+              presentCells(unknown, screen, 0, screenCells, TerminalSize{31, 100}, 0, 0));
 }
 
 TEST(TerminalDrawing, NothingIsDrawnOutsideTheTerminal)
@@ -93,44 +139,57 @@ TEST(TerminalDrawing, NothingIsDrawnOutsideTheTerminal)
     const auto screen = screenOf('x', 0x07);
     // A terminal of 2 rows by 10 columns: only 20 cells of the whole screen can be drawn, and the
     // cursor is kept inside it.
-    const std::string out = drawCells(screen, 0, 4000, TerminalSize{2, 10}, 24, 79);
-    EXPECT_EQ(out,
-              "\x1b[1;1H\x1b[0;37;40mxxxxxxxxxx"
+    TerminalCopy shown;
+    EXPECT_EQ(presentCells(shown, screen, 0, screenCells, TerminalSize{2, 10}, 24, 79),
+              "\x1b[1;1Hxxxxxxxxxx"
               "\x1b[2;1Hxxxxxxxxxx"
-              "\x1b[0m\x1b[2;10H");
+              "\x1b[2;10H");
 }
 
-TEST(VideoStandIn, FailsTheNextBufferRequestWhenTold)
+TEST(VideoStandIn, HandsOutOneBufferOfTheWholeScreen)
 {
-    std::uint8_t* buffer = nullptr;
+    Cell* first = nullptr;
+    Cell* second = nullptr;
     std::uint16_t length = 0;
-    videoFailNextGetBuffer(421);
-    EXPECT_EQ(videoGetBuffer(buffer, length), 421);
-    EXPECT_EQ(buffer, nullptr);
-    EXPECT_EQ(length, 0);
-
-    EXPECT_EQ(videoGetBuffer(buffer, length), 0);
-    EXPECT_NE(buffer, nullptr);
+    EXPECT_EQ(videoGetBuffer(first, length), 0);
     EXPECT_EQ(length, 4000);
+    EXPECT_EQ(videoGetBuffer(second, length), 0);
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(first, second);
 }
 
-TEST(VideoStandIn, RecordsShowsAndCursorForTests)
+TEST(VideoStandIn, DrawsOnATerminalWhatTheServicesAreAskedFor)
 {
-    videoStartRecording();
-    videoShowBuffer(160, 20);
-    videoSetCursorPosition(3, 7);
-    VideoCursorType type;
-    videoGetCursorType(type);
-    type.attribute = -1;
-    videoSetCursorType(type);
+    VideoTestBench bench;
+    bench.terminal = TerminalSize{30, 100};
+    Cell* buffer = nullptr;
+    std::uint16_t length = 0;
+    ASSERT_EQ(videoGetBuffer(buffer, length), 0);
+    std::fill(buffer, buffer + screenCells, blankCell);
+    buffer[cellIndex(1, 2)] = {'H', 0x1E};
+    buffer[cellIndex(1, 3)] = {'i', 0x1E};
 
-    EXPECT_EQ(videoRecord().shows, (std::vector<VideoShowCall>{{160, 20}}));
-    EXPECT_EQ(videoRecord().cursorMoves, 1);
-    EXPECT_EQ(videoRecord().cursorTypeSets, 1);
-    EXPECT_EQ(videoCursorPosition(), (VideoCursorPosition{3, 7}));
+    videoClearDisplay();
+    videoSetCursorPosition(1, 4);
+    videoShowBuffer(0, 4000);
+    EXPECT_EQ(bench.sent, "\x1b[0m\x1b[2J\x1b[2;5H\x1b[2;3H\x1b[0;93;44mHi\x1b[0m\x1b[2;5H");
+
+    // Bytes past the range asked for stay unshown; an odd length takes in the cell it starts.
+    bench.clearRecord();
+    buffer[cellIndex(1, 3)] = {'o', 0x1E};
+    buffer[cellIndex(1, 4)] = {'!', 0x1E};
+    videoShowBuffer(static_cast<std::uint16_t>(cellIndex(1, 3) * 2), 1);
+    EXPECT_EQ(bench.sent, "\x1b[2;4H\x1b[0;93;44mo\x1b[0m\x1b[2;5H");
+
+    bench.clearRecord();
+    VideoCursorType type{14, 15, 1, -1};
+    videoSetCursorType(type);
+    type.attribute = 1;
+    videoSetCursorType(type);
     VideoCursorType now;
     videoGetCursorType(now);
-    EXPECT_EQ(now.attribute, -1);
+    EXPECT_EQ(now.attribute, 1);
+    EXPECT_EQ(bench.sent, "\x1b[?25l\x1b[?25h");
 }
 
 TEST(VideoStandIn, WritesNothingWhenStandardOutputIsNotATerminal)

@@ -1,7 +1,6 @@
 // Obtaining and clearing the screen buffer.
 #include <gtest/gtest.h>
 
-#include "platform/video.h"
 #include "screen_fixture.h"
 #include "screen/screen_buffer.h"
 #include "screen/window_paint.h"
@@ -15,7 +14,8 @@ TEST(ScreenBufferDeathTest, AFailedBufferRequestEndsTheProgramWithStatus1)
 {
     EXPECT_EXIT(
         {
-            videoFailNextGetBuffer(355);
+            VideoTestBench video;
+            video.failNextGetBuffer = 355;
             initScreen();
         },
         ::testing::ExitedWithCode(1), "^errCode from VioGetBuf = 355\n$");
@@ -30,15 +30,15 @@ TEST_F(ScreenBufferTest, ClearScreenBlanksEveryCellAndHomesTheCursor)
 
     clearScreen();
 
-    ASSERT_EQ(screen().size(), 4000u);
+    ASSERT_EQ(screen().size_bytes(), 4000u);
     for (int row = 0; row < 25; ++row) {
         for (int column = 0; column < 80; ++column) {
             ASSERT_EQ(charAt(row, column), ' ') << row << "," << column;
             ASSERT_EQ(attrAt(row, column), 0x07) << row << "," << column;
         }
     }
-    EXPECT_EQ(videoRecord().shows, (std::vector<VideoShowCall>{{0, 4000}}));
-    EXPECT_EQ(videoCursorPosition(), (VideoCursorPosition{0, 0}));
+    EXPECT_EQ(video().shows, (std::vector<VideoShowCall>{{0, 4000}}));
+    EXPECT_EQ(video().cursor, (VideoCursorPosition{0, 0}));
     EXPECT_EQ(w.cells, cellsBefore);  // windows keep their content and cursor
     EXPECT_EQ(w.cursorCol, 2);
 }
@@ -47,11 +47,11 @@ TEST_F(ScreenBufferTest, NothingIsWrittenPastAShortBuffer)
 {
     // A smaller screen mode: the system reports 2000 bytes (12.5 rows). The bytes behind them
     // belong to the stand-in's full buffer here and must keep the pattern.
-    videoShortenNextGetBuffer(2000);
+    video().shortenNextGetBuffer = 2000;
     initScreen();
-    ASSERT_EQ(screen().size(), 2000u);
-    const std::span<const std::uint8_t> whole(screen().data(), 4000);
-    const std::vector<std::uint8_t> behind(whole.begin() + 2000, whole.end());
+    ASSERT_EQ(screen().size_bytes(), 2000u);
+    const std::span<const Cell> whole(screen().data(), 2000);
+    const std::vector<Cell> behind(whole.begin() + 1000, whole.end());
 
     clearScreen();
     Window w = makeWindow(10, 25, 60, 80, true);
@@ -63,9 +63,9 @@ TEST_F(ScreenBufferTest, NothingIsWrittenPastAShortBuffer)
         showRow(w, static_cast<std::uint8_t>(row));
     }
 
-    EXPECT_TRUE(std::equal(behind.begin(), behind.end(), whole.begin() + 2000));
-    EXPECT_EQ(whole[0], ' ');
-    EXPECT_EQ(whole[screenOffset(10, 60)], '#');  // row 10 still lies inside the 2000 bytes
+    EXPECT_TRUE(std::equal(behind.begin(), behind.end(), whole.begin() + 1000));
+    EXPECT_EQ(whole[0].character, ' ');
+    EXPECT_EQ(whole[cellIndex(10, 60)].character, '#');  // row 10 still lies inside the 2000 bytes
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // A fresh screen for each test: the buffer obtained, filled with a pattern, no window open, and
-// the video record started.
+// the video services recorded.
 #pragma once
 
 #include <algorithm>
@@ -11,9 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/video_probe.h"
+#include <optional>
+
 #include "screen/screen_buffer.h"
-#include "screen/screen_state.h"
+#include "screen/screen_testing.h"
 #include "screen/window_paint.h"
 #include "screen/window_stack.h"
 
@@ -39,14 +40,13 @@ inline Window makeWindow(int top, int bottom, int left, int right, bool framed)
     w.innerWidth = static_cast<std::uint8_t>(width - 2 * f);
     w.innerHeight = static_cast<std::uint8_t>(height - 2 * f);
     w.opened = 1;
-    w.cells.resize(static_cast<std::size_t>((height + 1) * width) * 2);
+    w.cells.resize(static_cast<std::size_t>((height + 1) * width));
     for (int row = 0; row <= height; ++row) {
         for (int column = 0; column < width; ++column) {
             const bool frame =
                 framed && (row == 0 || row == height - 1 || column == 0 || column == width - 1);
-            const std::size_t at = static_cast<std::size_t>(row * width + column) * 2;
-            w.cells[at] = frame && row < height ? '#' : '.';
-            w.cells[at + 1] = frame && row < height ? 0x70 : 0x1F;
+            w.cells[static_cast<std::size_t>(row * width + column)] =
+                frame && row < height ? Cell{'#', 0x70} : Cell{'.', 0x1F};
         }
     }
     return w;
@@ -56,41 +56,31 @@ class ScreenTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        initScreen();
+        state_.emplace();
         fillScreen('~', 0x02);
-        screenState.current = nullptr;
-        screenState.windowList = nullptr;
-        screenError = 0;
-        videoStartRecording();
     }
 
-    void TearDown() override
-    {
-        screenState.current = nullptr;
-        screenState.windowList = nullptr;
-    }
+    void TearDown() override { state_.reset(); }
+
+    // What the video services were asked to do since the test began (or since clearRecord).
+    VideoTestBench& video() { return state_->video; }
 
     // Makes a hand-built window the only open one.
-    static void install(Window& w)
-    {
-        w.next = w.prev = nullptr;
-        screenState.current = &w;
-        screenState.windowList = &w;
-    }
+    static void install(Window& w) { ScopedScreenState::install(w); }
 
-    static std::span<std::uint8_t> screen() { return screenState.buffer; }
-    static std::vector<std::uint8_t> snapshot() { return {screen().begin(), screen().end()}; }
+    static std::span<Cell> screen() { return ScopedScreenState::screen(); }
+    static std::vector<Cell> snapshot() { return {screen().begin(), screen().end()}; }
 
     static void fillScreen(std::uint8_t character, std::uint8_t attribute)
     {
-        for (std::size_t i = 0; i + 1 < screen().size(); i += 2) {
-            screen()[i] = character;
-            screen()[i + 1] = attribute;
-        }
+        std::ranges::fill(screen(), Cell{character, attribute});
     }
 
-    static std::uint8_t charAt(int row, int column) { return screen()[screenOffset(row, column)]; }
-    static std::uint8_t attrAt(int row, int column) { return screen()[screenOffset(row, column) + 1]; }
+    // Screen cell (row, column), and its place in the buffer and in a snapshot.
+    static std::size_t cellIndex(int row, int column) { return screenOffset(row, column) / sizeof(Cell); }
+    static Cell& screenCell(int row, int column) { return screen()[cellIndex(row, column)]; }
+    static std::uint8_t charAt(int row, int column) { return screenCell(row, column).character; }
+    static std::uint8_t attrAt(int row, int column) { return screenCell(row, column).attribute; }
 
     // An operation on the current window, made while no window is open.
     struct NoWindowCase {
@@ -100,40 +90,36 @@ protected:
 
     // Each operation returns 0 where it has a result, sets screenError to 4, and changes no
     // screen byte, shows nothing and leaves the cursor alone.
-    static void expectNothingWithoutAWindow(std::span<const NoWindowCase> cases)
+    void expectNothingWithoutAWindow(std::span<const NoWindowCase> cases)
     {
         const auto before = snapshot();
         for (const auto& c : cases) {
             screenError = 0;
-            videoStartRecording();
+            video().clearRecord();
             const int result = c.call();
             if (result != -1) {
                 EXPECT_EQ(result, 0) << c.name;
             }
             EXPECT_EQ(screenError, 4) << c.name;
             EXPECT_EQ(snapshot(), before) << c.name;
-            EXPECT_TRUE(videoRecord().shows.empty()) << c.name;
-            EXPECT_EQ(videoRecord().cursorMoves, 0) << c.name;
+            EXPECT_TRUE(video().shows.empty()) << c.name;
+            EXPECT_EQ(video().cursorMoves, 0) << c.name;
         }
     }
+
+private:
+    std::optional<ScopedScreenState> state_;
 };
 
 // For tests of the window stack: every window a test opens is closed after it, and closing must
 // leave nothing behind.
 class WindowTest : public ScreenTest {
 protected:
-    void SetUp() override
-    {
-        ScreenTest::SetUp();
-        screenState.cursorHideCount = 0;
-        screenState.cursorShapeSaved = false;
-    }
-
     void TearDown() override
     {
         closeAllWindows();
-        EXPECT_TRUE(screenState.openWindows.empty());
-        EXPECT_EQ(screenState.windowList, nullptr);
+        EXPECT_EQ(ScopedScreenState::ownedWindows(), 0u);
+        EXPECT_EQ(ScopedScreenState::bottomWindow(), nullptr);
         ScreenTest::TearDown();
     }
 
@@ -161,7 +147,7 @@ protected:
     {
         std::string text;
         for (int column = 0; column < w.innerWidth; ++column) {
-            text += static_cast<char>(innerCell(w, column, row)[0]);
+            text += static_cast<char>(innerCell(w, column, row)->character);
         }
         return text;
     }

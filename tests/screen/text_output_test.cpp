@@ -58,11 +58,11 @@ TEST_F(TextOutputTest, PlaceCursorLimitsAreThoseOfTheScreen)
             EXPECT_EQ(w.cursorCol, c.column);
             EXPECT_EQ(w.cursorRow, c.row);
             // Screen position: window corner + frame + inner position.
-            EXPECT_EQ(videoCursorPosition(), (VideoCursorPosition{static_cast<std::uint16_t>(3 + c.row),
+            EXPECT_EQ(video().cursor, (VideoCursorPosition{static_cast<std::uint16_t>(3 + c.row),
                                                                   static_cast<std::uint16_t>(11 + c.column)}));
         } else {
             EXPECT_EQ(w.cursorCol, 0);
-            EXPECT_EQ(videoCursorPosition(), (VideoCursorPosition{0, 0}));
+            EXPECT_EQ(video().cursor, (VideoCursorPosition{0, 0}));
         }
     }
 }
@@ -93,7 +93,7 @@ TEST_P(PutTextTest, WritesWrapsAndScrollsInsideTheInnerArea)
     repaintWindow(w);
     const Window untouched = w;
     const auto screenBefore = snapshot();
-    videoStartRecording();
+    video().clearRecord();
 
     std::uint8_t column = c.column, row = c.row;
     ASSERT_EQ(putText(c.text.c_str(), column, row, 0x1234), 1);
@@ -102,44 +102,40 @@ TEST_P(PutTextTest, WritesWrapsAndScrollsInsideTheInnerArea)
     EXPECT_EQ(row, c.endRow);
     EXPECT_EQ(w.cursorCol, c.endColumn);
     EXPECT_EQ(w.cursorRow, c.endRow);
-    EXPECT_EQ(videoCursorPosition(), (VideoCursorPosition{static_cast<std::uint16_t>(3 + c.endRow),
+    EXPECT_EQ(video().cursor, (VideoCursorPosition{static_cast<std::uint16_t>(3 + c.endRow),
                                                           static_cast<std::uint16_t>(11 + c.endColumn)}));
 
     for (int r = 0; r < 3; ++r) {
         for (int col = 0; col < 5; ++col) {
-            const std::uint8_t* cell = innerCell(w, col, r);
+            const Cell* cell = innerCell(w, col, r);
             const auto expected = static_cast<std::uint8_t>(c.inner[r][col]);
             const std::uint8_t expectedAttr = expected == '.' || expected == ' ' ? 0x1F : 0x34;
-            EXPECT_EQ(cell[0], expected) << "inner cell " << col << "," << r;
-            EXPECT_EQ(cell[1], expectedAttr) << "inner cell " << col << "," << r;
+            EXPECT_EQ(cell->character, expected) << "inner cell " << col << "," << r;
+            EXPECT_EQ(cell->attribute, expectedAttr) << "inner cell " << col << "," << r;
             // Every row that the text touched has been shown: the screen matches the window.
-            EXPECT_EQ(charAt(3 + r, 11 + col), cell[0]) << "screen cell of " << col << "," << r;
-            EXPECT_EQ(attrAt(3 + r, 11 + col), cell[1]) << "screen cell of " << col << "," << r;
+            EXPECT_EQ(charAt(3 + r, 11 + col), cell->character) << "screen cell of " << col << "," << r;
+            EXPECT_EQ(attrAt(3 + r, 11 + col), cell->attribute) << "screen cell of " << col << "," << r;
         }
     }
     // The frame, the spare row and the screen around the window are untouched.
-    for (std::size_t i = 0; i < w.cells.size(); i += 2) {
-        const std::size_t cell = i / 2;
+    for (std::size_t cell = 0; cell < w.cells.size(); ++cell) {
         const std::size_t row = cell / 7, col = cell % 7;
         if (row >= 1 && row <= 3 && col >= 1 && col <= 5) {
             continue;
         }
-        EXPECT_EQ(w.cells[i], untouched.cells[i]) << "buffer cell " << col << "," << row;
-        EXPECT_EQ(w.cells[i + 1], untouched.cells[i + 1]) << "buffer cell " << col << "," << row;
+        EXPECT_EQ(w.cells[cell], untouched.cells[cell]) << "buffer cell " << col << "," << row;
     }
     for (int r = 0; r < 25; ++r) {
         for (int col = 0; col < 80; ++col) {
             if (r >= 3 && r <= 5 && col >= 11 && col <= 15) {
                 continue;
             }
-            const std::size_t at = screenOffset(r, col);
-            ASSERT_EQ(screen()[at], screenBefore[at]) << "screen " << r << "," << col;
-            ASSERT_EQ(screen()[at + 1], screenBefore[at + 1]) << "screen " << r << "," << col;
+            ASSERT_EQ(screenCell(r, col), screenBefore[cellIndex(r, col)]) << "screen " << r << "," << col;
         }
     }
     // The row ended on is shown last, and only its inner cells.
-    ASSERT_FALSE(videoRecord().shows.empty());
-    EXPECT_EQ(videoRecord().shows.back(),
+    ASSERT_FALSE(video().shows.empty());
+    EXPECT_EQ(video().shows.back(),
               (VideoShowCall{static_cast<std::uint16_t>(screenOffset(3 + c.endRow, 11)), 10}));
 }
 
@@ -168,9 +164,9 @@ TEST_F(TextOutputTest, ReportErrorWritesAtTheCursorAndCutsLongTexts)
     install(w);
     w.cursorCol = 1;
     EXPECT_EQ(reportError("E%d", 42), 1);
-    EXPECT_EQ(innerCell(w, 1, 0)[0], 'E');
-    EXPECT_EQ(innerCell(w, 3, 0)[0], '2');
-    EXPECT_EQ(innerCell(w, 3, 0)[1], 0x1F);  // the window's text attribute
+    EXPECT_EQ(innerCell(w, 1, 0)->character, 'E');
+    EXPECT_EQ(innerCell(w, 3, 0)->character, '2');
+    EXPECT_EQ(innerCell(w, 3, 0)->attribute, 0x1F);  // the window's text attribute
     EXPECT_EQ(w.cursorCol, 4);
 
     // 2000 letters: only the first 1023 are written. 1023 = 204 full rows of 5 and 3 letters more,
@@ -185,9 +181,9 @@ TEST_F(TextOutputTest, ReportErrorWritesAtTheCursorAndCutsLongTexts)
     EXPECT_EQ(wide.cursorCol, 3);
     EXPECT_EQ(wide.cursorRow, 2);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(innerCell(wide, i, 2)[0], letters[1020 + i]);
+        EXPECT_EQ(innerCell(wide, i, 2)->character, letters[1020 + i]);
     }
-    EXPECT_EQ(innerCell(wide, 3, 2)[0], ' ');
+    EXPECT_EQ(innerCell(wide, 3, 2)->character, ' ');
 }
 
 TEST_F(TextOutputTest, AWindowWithoutInnerCellsTakesNoText)

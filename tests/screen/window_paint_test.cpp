@@ -38,28 +38,28 @@ TEST_F(WindowPaintTest, ShowRowCopiesAndShowsOnlyThatInnerRow)
     install(w);
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 5; ++column) {
-            innerCell(w, column, row)[0] = static_cast<std::uint8_t>('a' + row);
+            innerCell(w, column, row)->character = static_cast<std::uint8_t>('a' + row);
         }
     }
     for (std::uint8_t row = 0; row < 4; ++row) {
         const auto before = snapshot();
-        videoStartRecording();
+        video().clearRecord();
         showRow(w, row);
         std::vector<VideoShowCall> expectedShows;
         if (row < 3) {
             // Framed: inner cell (0, row) lies at screen row top + 1 + row, column left + 1.
             expectedShows.push_back({static_cast<std::uint16_t>(((2 + 1 + row) * 80 + 10 + 1) * 2), 10});
         }
-        EXPECT_EQ(videoRecord().shows, expectedShows) << "row " << int{row};
+        EXPECT_EQ(video().shows, expectedShows) << "row " << int{row};
         for (int r = 0; r < 25; ++r) {
             for (int column = 0; column < 80; ++column) {
                 const bool inRow = row < 3 && r == 3 + row && column >= 11 && column <= 15;
-                const std::size_t at = screenOffset(r, column);
                 if (inRow) {
-                    EXPECT_EQ(screen()[at], 'a' + row);
-                    EXPECT_EQ(screen()[at + 1], 0x1F);
+                    EXPECT_EQ(charAt(r, column), 'a' + row);
+                    EXPECT_EQ(attrAt(r, column), 0x1F);
                 } else {
-                    ASSERT_EQ(screen()[at], before[at]) << "row " << int{row} << " screen " << r << "," << column;
+                    ASSERT_EQ(charAt(r, column), before[cellIndex(r, column)].character)
+                        << "row " << int{row} << " screen " << r << "," << column;
                 }
             }
         }
@@ -72,14 +72,14 @@ TEST_F(WindowPaintTest, ScrollUpOfAOneRowWindowOnlyBlanksIt)
     w.textAttr = 0x4E;
     install(w);
     writeAtCursor("abc");
-    videoStartRecording();
+    video().clearRecord();
     scrollUp();
     for (int column = 0; column < 6; ++column) {
-        EXPECT_EQ(innerCell(w, column, 0)[0], ' ');
-        EXPECT_EQ(innerCell(w, column, 0)[1], 0x4E);
+        EXPECT_EQ(innerCell(w, column, 0)->character, ' ');
+        EXPECT_EQ(innerCell(w, column, 0)->attribute, 0x4E);
         EXPECT_EQ(charAt(4, 30 + column), ' ');
     }
-    EXPECT_EQ(videoRecord().shows, (std::vector<VideoShowCall>{{0, 4000}}));
+    EXPECT_EQ(video().shows, (std::vector<VideoShowCall>{{0, 4000}}));
 }
 
 // The shadow falls on the window's rectangle moved by one row and two columns, less the window.
@@ -97,16 +97,16 @@ TEST_F(WindowPaintTest, RepaintDrawsTheWindowAndColoursOnlyItsShadow)
         install(w);
         repaintWindow(w);
 
-        EXPECT_EQ(videoRecord().shows, (std::vector<VideoShowCall>{{0, 4000}})) << "kind " << int{c.kind};
+        EXPECT_EQ(video().shows, (std::vector<VideoShowCall>{{0, 4000}})) << "kind " << int{c.kind};
         for (int row = 0; row < 25; ++row) {
             for (int column = 0; column < 80; ++column) {
                 const bool inWindow = row >= 5 && row < 9 && column >= 20 && column < 30;
                 const bool inMoved = c.rowShift != 0 && row >= 5 + c.rowShift && row < 9 + c.rowShift &&
                                      column >= 20 + c.columnShift && column < 30 + c.columnShift;
                 if (inWindow) {
-                    const std::size_t at = static_cast<std::size_t>((row - 5) * 10 + column - 20) * 2;
-                    ASSERT_EQ(charAt(row, column), w.cells[at]);
-                    ASSERT_EQ(attrAt(row, column), w.cells[at + 1]);
+                    const std::size_t at = static_cast<std::size_t>((row - 5) * 10 + column - 20);
+                    ASSERT_EQ(charAt(row, column), w.cells[at].character);
+                    ASSERT_EQ(attrAt(row, column), w.cells[at].attribute);
                 } else {
                     ASSERT_EQ(charAt(row, column), '~') << "kind " << int{c.kind} << " at " << row << "," << column;
                     ASSERT_EQ(attrAt(row, column), inMoved ? 0x08 : 0x02)

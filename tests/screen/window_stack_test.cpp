@@ -17,12 +17,12 @@ std::vector<Window*> stackOrder()
 {
     std::vector<Window*> order;
     Window* below = nullptr;
-    for (Window* w = screenState.windowList; w != nullptr; w = w->next) {
+    for (Window* w = ScopedScreenState::bottomWindow(); w != nullptr; w = w->next) {
         EXPECT_EQ(w->prev, below);
         order.push_back(w);
         below = w;
     }
-    EXPECT_EQ(below, screenState.current);
+    EXPECT_EQ(below, currentWindow());
     return order;
 }
 
@@ -46,7 +46,7 @@ TEST_F(WindowStackTest, OpensOnlyRectanglesThatLieOnTheScreenAndMakeAWindow)
         SCOPED_TRACE(testing::Message() << c.top << "," << c.bottom << "," << c.left << "," << c.right
                                         << " style " << int{c.style});
         const auto before = snapshot();
-        videoStartRecording();
+        video().clearRecord();
         screenError = 99;
         Window* w = openWindow(static_cast<std::uint8_t>(c.top), static_cast<std::uint8_t>(c.bottom),
                                static_cast<std::uint8_t>(c.left), static_cast<std::uint8_t>(c.right), '.',
@@ -55,8 +55,8 @@ TEST_F(WindowStackTest, OpensOnlyRectanglesThatLieOnTheScreenAndMakeAWindow)
             EXPECT_EQ(w, nullptr);
             EXPECT_EQ(screenError, 1);
             EXPECT_EQ(snapshot(), before);
-            EXPECT_TRUE(videoRecord().shows.empty());
-            EXPECT_TRUE(screenState.openWindows.empty());
+            EXPECT_TRUE(video().shows.empty());
+            EXPECT_TRUE((ScopedScreenState::ownedWindows() == 0));
             EXPECT_EQ(currentWindow(), nullptr);
             continue;
         }
@@ -68,9 +68,9 @@ TEST_F(WindowStackTest, OpensOnlyRectanglesThatLieOnTheScreenAndMakeAWindow)
         EXPECT_EQ(w->innerHeight, c.innerHeight);
         EXPECT_EQ(w->borderStyle, c.style == 7 ? 0 : c.style);
         EXPECT_EQ(w->frameSkip, w->borderStyle != 0 ? 2 : 0);
-        EXPECT_EQ(w->cells.size(), static_cast<std::size_t>((c.bottom - c.top + 1) * (c.right - c.left) * 2));
+        EXPECT_EQ(w->cells.size(), static_cast<std::size_t>((c.bottom - c.top + 1) * (c.right - c.left)));
         EXPECT_EQ(w->opened, 1);
-        EXPECT_EQ(videoRecord().shows, (std::vector<VideoShowCall>{{0, 4000}}));
+        EXPECT_EQ(video().shows, (std::vector<VideoShowCall>{{0, 4000}}));
         closeWindow();
     }
 }
@@ -183,22 +183,21 @@ TEST_F(WindowStackTest, ClosingTheOnlyWindowBlanksItsAreaWithTheShadow)
 {
     openPlain(5, 10, 20, 30, 'x', 0x1F, 2, 0x08);
     const auto before = snapshot();
-    videoStartRecording();
+    video().clearRecord();
     closeWindow();
 
     // The window covered rows 5 to 9 and columns 20 to 29; its shadow reaches row 10, column 31.
     for (int row = 0; row < 25; ++row) {
         for (int column = 0; column < 80; ++column) {
             const bool inArea = row >= 5 && row <= 10 && column >= 20 && column <= 31;
-            const std::size_t at = screenOffset(row, column);
-            ASSERT_EQ(screen()[at], inArea ? ' ' : before[at]) << row << "," << column;
-            ASSERT_EQ(screen()[at + 1], inArea ? 0x07 : before[at + 1]) << row << "," << column;
+            ASSERT_EQ(screenCell(row, column), inArea ? blankCell : before[cellIndex(row, column)])
+                << row << "," << column;
         }
     }
-    EXPECT_EQ(videoRecord().shows, (std::vector<VideoShowCall>{{0, 4000}}));
-    EXPECT_EQ(videoRecord().cursorMoves, 0);
+    EXPECT_EQ(video().shows, (std::vector<VideoShowCall>{{0, 4000}}));
+    EXPECT_EQ(video().cursorMoves, 0);
     EXPECT_EQ(currentWindow(), nullptr);
-    EXPECT_EQ(screenState.windowList, nullptr);
+    EXPECT_EQ(ScopedScreenState::bottomWindow(), nullptr);
 
     Window* next = openPlain(1, 3, 1, 3, 'y', 0x07);
     EXPECT_EQ(stackOrder(), std::vector<Window*>{next});
@@ -243,9 +242,7 @@ TEST_F(WindowStackTest, ClosingRepaintsFromTheWindowsBelowWithTheirShadows)
             if (row >= 6 && row <= 14 && column >= 13 && column <= 44) {
                 continue;
             }
-            const std::size_t at = screenOffset(row, column);
-            ASSERT_EQ(screen()[at], before[at]) << row << "," << column;
-            ASSERT_EQ(screen()[at + 1], before[at + 1]) << row << "," << column;
+            ASSERT_EQ(screenCell(row, column), before[cellIndex(row, column)]) << row << "," << column;
         }
     }
     EXPECT_EQ(stackOrder().size(), 3u);
@@ -259,10 +256,10 @@ TEST_F(WindowStackTest, BringToFrontReordersTheStack)
 
     // The current window: nothing happens at all.
     auto before = snapshot();
-    videoStartRecording();
+    video().clearRecord();
     EXPECT_EQ(bringToFront(c), c);
     EXPECT_EQ(snapshot(), before);
-    EXPECT_TRUE(videoRecord().shows.empty());
+    EXPECT_TRUE(video().shows.empty());
     EXPECT_EQ(stackOrder(), (std::vector<Window*>{a, b, c}));
 
     // A window that is not open.
@@ -295,13 +292,13 @@ TEST_F(WindowStackTest, OpeningAndClosingLeaveNothingBehind)
     for (int i = 0; i < 5; ++i) {
         openPlain(i, i + 10, i * 5, i * 5 + 20, static_cast<char>('a' + i), 0x07, 2, 0x08);
     }
-    bringToFront(screenState.windowList);
-    bringToFront(screenState.windowList->next);
-    EXPECT_EQ(screenState.openWindows.size(), 5u);
+    bringToFront(ScopedScreenState::bottomWindow());
+    bringToFront(ScopedScreenState::bottomWindow()->next);
+    EXPECT_EQ(ScopedScreenState::ownedWindows(), 5u);
     closeAllWindows();
-    EXPECT_TRUE(screenState.openWindows.empty());
+    EXPECT_TRUE((ScopedScreenState::ownedWindows() == 0));
     EXPECT_EQ(currentWindow(), nullptr);
-    EXPECT_EQ(screenState.windowList, nullptr);
+    EXPECT_EQ(ScopedScreenState::bottomWindow(), nullptr);
     for (int row = 0; row < 25; ++row) {
         for (int column = 0; column < 80; ++column) {
             bool covered = false;  // by a window or its shadow

@@ -59,14 +59,14 @@ TEST_F(WindowTextTest, WriteAtStopsAtTheEndOfTheRow)
         clearWindow();
         w->cursorCol = 0;
         const auto before = snapshot();
-        videoStartRecording();
+        video().clearRecord();
         screenError = 99;
         EXPECT_EQ(writeAt(c.column, c.row, 0x34, c.text.c_str()), c.result);
         EXPECT_EQ(screenError, c.error);
-        EXPECT_EQ(videoRecord().cursorMoves, 0);  // the hardware cursor stays
+        EXPECT_EQ(video().cursorMoves, 0);  // the hardware cursor stays
         if (c.result == 0) {
             EXPECT_EQ(snapshot(), before);
-            EXPECT_TRUE(videoRecord().shows.empty());
+            EXPECT_TRUE(video().shows.empty());
             EXPECT_EQ(w->cursorCol, 0);
             continue;
         }
@@ -76,12 +76,12 @@ TEST_F(WindowTextTest, WriteAtStopsAtTheEndOfTheRow)
         EXPECT_EQ(screenText(4 + c.row, 11, 8), c.innerRow);  // on the screen at once
         const int written = c.cursorCol - c.column;
         if (written > 0) {
-            EXPECT_EQ(innerCell(*w, c.column, c.row)[1], 0x34);
-            EXPECT_EQ(videoRecord().shows,
+            EXPECT_EQ(innerCell(*w, c.column, c.row)->attribute, 0x34);
+            EXPECT_EQ(video().shows,
                       (std::vector<VideoShowCall>{{static_cast<std::uint16_t>(screenOffset(4 + c.row, 11 + c.column)),
                                                    static_cast<std::uint16_t>(written * 2)}}));
         } else {
-            EXPECT_TRUE(videoRecord().shows.empty());
+            EXPECT_TRUE(video().shows.empty());
         }
     }
 }
@@ -111,7 +111,7 @@ TEST_F(WindowTextTest, WriteCentredWritesOnTheCursorRowWhenTheTextFits)
     w->cursorRow = 1;
     EXPECT_EQ(writeCentred("abc"), 1);
     EXPECT_EQ(innerText(*w, 1), "..abc...");  // from (8 - 3) / 2 = 2
-    EXPECT_EQ(innerCell(*w, 2, 1)[1], 0x1F);
+    EXPECT_EQ(innerCell(*w, 2, 1)->attribute, 0x1F);
     EXPECT_EQ(writeCentred("12345678"), 1);
     EXPECT_EQ(innerText(*w, 1), "12345678");
 
@@ -130,10 +130,10 @@ TEST_F(WindowTextTest, PrintAtFormatsWrapsAndCutsAt255Bytes)
     EXPECT_EQ(printAt(5, 0, 0x0134, "%d-%s", 42, "xy"), 1);
     EXPECT_EQ(innerText(*w, 0), ".....42-");
     EXPECT_EQ(innerText(*w, 1), "xy......");
-    EXPECT_EQ(innerCell(*w, 1, 1)[1], 0x34);
+    EXPECT_EQ(innerCell(*w, 1, 1)->attribute, 0x34);
     EXPECT_EQ(w->cursorCol, 2);
     EXPECT_EQ(w->cursorRow, 1);
-    EXPECT_EQ(videoCursorPosition(), (VideoCursorPosition{5, 13}));
+    EXPECT_EQ(video().cursor, (VideoCursorPosition{5, 13}));
 
     screenError = 0;
     EXPECT_EQ(printAt(0, 3, 0x07, "x"), 0);  // below the inner area
@@ -171,7 +171,7 @@ TEST_P(RegionScrollTest, MovesOnlyTheRegion)
     }
     setTextAttr(0x4E);
     const auto before = snapshot();
-    videoStartRecording();
+    video().clearRecord();
 
     GetParam().scroll();
 
@@ -179,16 +179,16 @@ TEST_P(RegionScrollTest, MovesOnlyTheRegion)
     for (int row = 0; row < 8; ++row) {
         EXPECT_EQ(innerText(*w, row), GetParam().rows[row]) << "row " << row;
         for (int column = 0; column < 6; ++column) {
-            const std::uint8_t* cell = innerCell(*w, column, row);
-            EXPECT_EQ(cell[1], cell[0] == ' ' ? 0x4E : 0x1F) << column << "," << row;
+            const Cell* cell = innerCell(*w, column, row);
+            EXPECT_EQ(cell->attribute, cell->character == ' ' ? 0x4E : 0x1F) << column << "," << row;
         }
         EXPECT_EQ(screenText(2 + row, 10, 6), GetParam().rows[row]) << "screen row " << row;
     }
     if (changed) {
-        EXPECT_EQ(videoRecord().shows, (std::vector<VideoShowCall>{{0, 4000}}));
+        EXPECT_EQ(video().shows, (std::vector<VideoShowCall>{{0, 4000}}));
     } else {
         EXPECT_EQ(snapshot(), before);
-        EXPECT_TRUE(videoRecord().shows.empty());
+        EXPECT_TRUE(video().shows.empty());
     }
 }
 
@@ -229,7 +229,7 @@ TEST_F(WindowTextTest, ClearWindowUsesTheNewFillAndAttributeAndHomesTheCursor)
     }
     EXPECT_EQ(screenText(3, 10, 10), "\xC9\xCD\xCD\xCDT\xCD\xCD\xCD\xCD\xBB");  // the frame stays
     EXPECT_EQ(w->cursorCol, 0);
-    EXPECT_EQ(videoCursorPosition(), (VideoCursorPosition{4, 11}));
+    EXPECT_EQ(video().cursor, (VideoCursorPosition{4, 11}));
 }
 
 TEST_F(WindowTextTest, WriteInFrameOnlyWhereTheFrameRowHoldsTheText)
@@ -258,17 +258,17 @@ TEST_F(WindowTextTest, WriteInFrameOnlyWhereTheFrameRowHoldsTheText)
     }
 
     Window* plain = openPlain(3, 8, 10, 20, '.', 0x1F);
-    videoStartRecording();
+    video().clearRecord();
     writeInFrame("ab", 1, 0, 0x4E);
     EXPECT_EQ(innerText(*plain, 0), "..........");
-    EXPECT_TRUE(videoRecord().shows.empty());
+    EXPECT_TRUE(video().shows.empty());
 }
 
 TEST_F(WindowTextTest, CursorHidingNests)
 {
     const VideoCursorType shape{6, 7, 1, 0};
     videoSetCursorType(shape);
-    videoStartRecording();
+    video().clearRecord();
     const auto attribute = [] {
         VideoCursorType now;
         videoGetCursorType(now);
@@ -280,12 +280,12 @@ TEST_F(WindowTextTest, CursorHidingNests)
     EXPECT_EQ(attribute(), -1);
     EXPECT_EQ(showCursor(), 1);
     EXPECT_EQ(attribute(), -1);  // still hidden: one hide is left
-    EXPECT_EQ(videoRecord().cursorTypeSets, 1);
+    EXPECT_EQ(video().cursorTypeSets, 1);
     EXPECT_EQ(showCursor(), 1);
     EXPECT_EQ(attribute(), 1);
-    EXPECT_EQ(videoRecord().cursorTypeSets, 2);
+    EXPECT_EQ(video().cursorTypeSets, 2);
     EXPECT_EQ(showCursor(), 1);  // the count is 0: nothing happens
-    EXPECT_EQ(videoRecord().cursorTypeSets, 2);
+    EXPECT_EQ(video().cursorTypeSets, 2);
 
     // The shape was read once and is used again, whatever the cursor looks like now.
     videoSetCursorType(VideoCursorType{0, 15, 1, 0});

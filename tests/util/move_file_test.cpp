@@ -14,7 +14,7 @@
 
 #include "drive_guard.h"
 #include "screen/screen_buffer.h"
-#include "screen/screen_state.h"
+#include "screen/screen_testing.h"
 #include "screen/window_paint.h"
 #include "support/scratch_dir.h"
 #include "util/move_file.h"
@@ -63,7 +63,7 @@ void sendChildScreen()
     std::string text;
     for (int row = 0; row < childWindow.innerHeight; ++row) {
         for (int column = 0; column < childWindow.innerWidth; ++column) {
-            text += static_cast<char>(innerCell(childWindow, column, row)[0]);
+            text += static_cast<char>(innerCell(childWindow, column, row)->character);
         }
         text += '\n';
     }
@@ -78,8 +78,9 @@ void openChildWindow(int pipe)
     childWindow.innerWidth = screenColumns;
     childWindow.innerHeight = screenRows;
     childWindow.opened = 1;
-    childWindow.cells.assign(static_cast<std::size_t>((screenRows + 1) * screenColumns * 2), ' ');
-    screenState.current = screenState.windowList = &childWindow;
+    childWindow.cells.assign(static_cast<std::size_t>((screenRows + 1) * screenColumns), blankCell);
+    static ScopedScreenState screen;  // the child ends with it: its window stays open to the end
+    screen.install(childWindow);
     childScreenPipe = pipe;
     std::atexit(sendChildScreen);
 }
