@@ -1,5 +1,7 @@
-// The program in a real terminal: the screen is cleared before the banner.
+// The program in a real terminal larger than the screen: the whole terminal is cleared before the
+// banner, and what is left blank is in the terminal's own colours.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -9,24 +11,41 @@
 namespace zumgrade {
 namespace {
 
-TEST(Terminal, ClearsTheScreenAndWritesTheBannerOnTheFirstLine)
+TEST(Terminal, ClearsTheWholeTerminalAndWritesTheBannerOnTheFirstLine)
 {
     if (!test::TmuxPane::available()) {
         GTEST_SKIP() << "tmux is not installed";
     }
     test::ScratchDir dir;
-    // Text fills the screen first; the run (in an empty directory it stops at the first rename)
-    // must start from a blank screen.
-    test::TmuxPane pane("for i in $(seq 1 40); do echo leftover-line-$i; done; cd " + dir.path() + " && " +
-                              ZUMGRADE_EXE + "; sleep 60");
+    // Coloured text fills all 100 x 30 cells first; the run (in an empty directory it stops at the
+    // first rename) must start from a blank terminal.
+    constexpr int columns = 100, rows = 30;
+    test::TmuxPane pane("for i in $(seq 1 40); do printf '\\033[33;44mleftover-%091d\\033[0m' $i; done; cd " +
+                            dir.path() + " && " + ZUMGRADE_EXE + "; sleep 60",
+                        columns, rows);
     ASSERT_TRUE(pane.waitFor(test::showsText(U"ERROR : Cannot rename ZUMEK.CFG"))) << pane.dump();
-    EXPECT_EQ(pane.at(0, 0, 16), U"Zumgrade v1.22P ");
-    EXPECT_EQ(pane.at(1, 0, 80), std::u32string(80, U' '));
-    EXPECT_EQ(pane.at(2, 0, 48), U"Configuration conversion program - 1.10 -> 1.22P");
-    EXPECT_EQ(pane.at(3, 0, 80), std::u32string(80, U' '));
-    EXPECT_EQ(pane.at(4, 0, 80), std::u32string(80, U'\u2500'));
-    EXPECT_EQ(pane.at(5, 0, 33), U"  Renaming ZUMEK.CFG to ZUMEK.C11");
-    EXPECT_FALSE(test::showsText(U"leftover")(pane.capture())) << pane.dump();
+
+    const std::u32string banner[] = {
+        U"Zumgrade v1.22P",
+        U"",
+        U"Configuration conversion program - 1.10 -> 1.22P",
+        U"",
+        std::u32string(80, U'\u2500'),
+        U"  Renaming ZUMEK.CFG to ZUMEK.C11",
+        U"  ERROR : Cannot rename ZUMEK.CFG",
+    };
+    for (int row = 0; row < rows; ++row) {
+        std::u32string expected = row < static_cast<int>(std::size(banner)) ? banner[row] : U"";
+        expected.resize(columns, U' ');
+        EXPECT_EQ(pane.at(row, 0, columns), expected) << "row " << row << "\n" << pane.dump();
+    }
+
+    // No cell carries a colour or another attribute: tmux would show it as an escape sequence.
+    const std::vector<std::string> shown = pane.captureWithAttributes();
+    ASSERT_EQ(shown.size(), static_cast<std::size_t>(rows));
+    for (std::size_t row = 0; row < shown.size(); ++row) {
+        EXPECT_EQ(shown[row].find('\x1b'), std::string::npos) << "row " << row << ": " << shown[row];
+    }
 }
 
 }  // namespace

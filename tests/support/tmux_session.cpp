@@ -90,6 +90,16 @@ TmuxPane::Screen TmuxPane::capture()
     return rows;
 }
 
+std::vector<std::string> TmuxPane::captureWithAttributes()
+{
+    std::vector<std::string> rows;
+    const std::string text = run(tmux_ + "capture-pane -p -e 2>/dev/null");
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        rows.push_back(text.substr(start, end - start));
+    }
+    return rows;
+}
+
 bool TmuxPane::waitFor(const std::function<bool(const Screen&)>& ready)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);

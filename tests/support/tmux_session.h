@@ -23,6 +23,10 @@ public:
     void sendKey(const std::string& key);  // a tmux key name, e.g. "x" or "Space"
     Screen capture();                      // the rows as shown now, padded to the full width
 
+    // The rows as shown now with their colours and other attributes as the escape sequences that
+    // select them; a row in the default colours throughout has none.
+    std::vector<std::string> captureWithAttributes();
+
     // Polls the pane until `ready` holds for it, for up to five seconds; the last capture is kept.
     bool waitFor(const std::function<bool(const Screen&)>& ready);
 
