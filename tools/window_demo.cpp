@@ -3,12 +3,14 @@
 // Three overlapping windows open with different frames, titles and shadows; text is written and
 // scrolled in them; Notes is brought to the front; then each key closes the top window, and what
 // lay below it is repainted. A bar on the last row says what the next key does; 'q' ends at once.
+// A terminal smaller than the 80 x 25 screen cannot show it all: the demonstration says so and ends.
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
+#include "platform/video.h"
 #include "screen/cursor_visibility.h"
 #include "screen/screen_buffer.h"
 #include "screen/text_output.h"
@@ -75,6 +77,12 @@ bool nextKey(RawKeyboard& keyboard, Window* bar, const std::string& what)
 
 int main()
 {
+    if (const auto size = videoTerminalSize();
+        size && (size->columns < screenColumns || size->rows < screenRows)) {
+        std::fprintf(stderr, "The window demonstration needs a terminal of %d x %d; this one is %d x %d.\n",
+                     screenColumns, screenRows, size->columns, size->rows);
+        return 1;
+    }
     initScreen();
     clearScreen();
     hideCursor();

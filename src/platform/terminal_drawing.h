@@ -19,12 +19,6 @@
 
 namespace zumgrade {
 
-struct TerminalSize {
-    int rows = screenRows;
-    int columns = screenColumns;
-    bool operator==(const TerminalSize&) const = default;
-};
-
 inline constexpr std::size_t screenCells = static_cast<std::size_t>(screenColumns) * screenRows;
 
 // What the terminal shows of the screen's cells, as far as it is known: nothing at first, all blank

@@ -35,24 +35,6 @@ VideoState& video()
     return state;
 }
 
-// The terminal's size, or null when standard output is not a terminal.
-std::optional<TerminalSize> terminalSize()
-{
-    if (const VideoTestBench* bench = video().bench) {
-        return bench->terminal;
-    }
-    if (::isatty(STDOUT_FILENO) == 0) {
-        return std::nullopt;
-    }
-    TerminalSize size;  // 80 x 25 when the terminal does not tell
-    winsize ws{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-        size.rows = ws.ws_row;
-        size.columns = ws.ws_col;
-    }
-    return size;
-}
-
 void writeToTerminal(const std::string& text)
 {
     if (text.empty()) {
@@ -67,6 +49,23 @@ void writeToTerminal(const std::string& text)
 }
 
 }  // namespace
+
+std::optional<TerminalSize> videoTerminalSize()
+{
+    if (const VideoTestBench* bench = video().bench) {
+        return bench->terminal;
+    }
+    if (::isatty(STDOUT_FILENO) == 0) {
+        return std::nullopt;
+    }
+    TerminalSize size;
+    winsize ws{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        size.rows = ws.ws_row;
+        size.columns = ws.ws_col;
+    }
+    return size;
+}
 
 void attachVideoTestBench(VideoTestBench* bench)
 {
@@ -97,7 +96,7 @@ void videoShowBuffer(std::uint16_t offset, std::uint16_t length)
     if (VideoTestBench* bench = v.bench) {
         bench->shows.push_back({offset, length});
     }
-    if (const auto size = terminalSize()) {
+    if (const auto size = videoTerminalSize()) {
         const std::span<const Cell> visible(v.buffer.data(), v.reportedLength / sizeof(Cell));
         const std::size_t firstCell = offset / sizeof(Cell);
         const std::size_t endCell = (std::size_t{offset} + length + 1) / sizeof(Cell);
@@ -108,7 +107,7 @@ void videoShowBuffer(std::uint16_t offset, std::uint16_t length)
 void videoClearDisplay()
 {
     VideoState& v = video();
-    if (const auto size = terminalSize()) {
+    if (const auto size = videoTerminalSize()) {
         writeToTerminal(clearTerminal(v.shown, *size));
     }
 }
@@ -121,7 +120,7 @@ void videoSetCursorPosition(std::uint16_t row, std::uint16_t column)
         ++bench->cursorMoves;
         bench->cursor = v.cursor;
     }
-    if (const auto size = terminalSize()) {
+    if (const auto size = videoTerminalSize()) {
         writeToTerminal(moveTerminalCursor(row, column, *size));
     }
 }
@@ -138,7 +137,7 @@ void videoSetCursorType(const VideoCursorType& type)
     if (VideoTestBench* bench = v.bench) {
         ++bench->cursorTypeSets;
     }
-    if (terminalSize()) {
+    if (videoTerminalSize()) {
         writeToTerminal(type.attribute == -1 ? "\x1b[?25l" : "\x1b[?25h");
     }
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace zumgrade {
 
@@ -29,6 +30,15 @@ static_assert(sizeof(Cell) == 2);
 inline constexpr Cell blankCell{' ', 0x07};
 
 inline constexpr std::uint16_t videoBufferBytes = screenColumns * screenRows * sizeof(Cell);
+
+// The size of the terminal that the screen is shown on, or none when standard output is not a
+// terminal. 80 x 25 when the terminal does not tell.
+struct TerminalSize {
+    int rows = screenRows;
+    int columns = screenColumns;
+    bool operator==(const TerminalSize&) const = default;
+};
+std::optional<TerminalSize> videoTerminalSize();
 
 // The cursor shape, four 16-bit values. An attribute of -1 hides the cursor.
 struct VideoCursorType {

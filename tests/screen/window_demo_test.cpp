@@ -75,5 +75,24 @@ TEST(WindowDemo, ShowsStacksAndClosesWindowsInATerminal)
         << pane.dump();
 }
 
+TEST(WindowDemo, SaysSoOnATerminalSmallerThanTheScreen)
+{
+    if (!TmuxPane::available()) {
+        GTEST_SKIP() << "tmux is not installed";
+    }
+    const struct {
+        int columns, rows;
+        const char32_t* says;
+    } cases[] = {
+        {79, 25, U"needs a terminal of 80 x 25; this one is 79 x 25."},
+        {100, 24, U"needs a terminal of 80 x 25; this one is 100 x 24."},
+    };
+    for (const auto& c : cases) {
+        TmuxPane pane(std::string(WINDOW_DEMO_EXE) + " 2>&1; echo \"demo ended with $?\"; sleep 60", c.columns, c.rows);
+        EXPECT_TRUE(pane.waitFor(showsText(U"demo ended with 1"))) << pane.dump();
+        EXPECT_TRUE(showsText(c.says)(pane.capture())) << pane.dump();
+    }
+}
+
 }  // namespace
 }  // namespace zumgrade::test
