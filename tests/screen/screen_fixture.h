@@ -5,13 +5,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include <optional>
 
 #include "screen/screen_buffer.h"
 #include "screen/screen_testing.h"

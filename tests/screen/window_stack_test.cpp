@@ -56,7 +56,7 @@ TEST_F(WindowStackTest, OpensOnlyRectanglesThatLieOnTheScreenAndMakeAWindow)
             EXPECT_EQ(screenError, 1);
             EXPECT_EQ(snapshot(), before);
             EXPECT_TRUE(video().shows.empty());
-            EXPECT_TRUE((ScopedScreenState::ownedWindows() == 0));
+            EXPECT_EQ(ScopedScreenState::ownedWindows(), 0u);
             EXPECT_EQ(currentWindow(), nullptr);
             continue;
         }
@@ -296,7 +296,7 @@ TEST_F(WindowStackTest, OpeningAndClosingLeaveNothingBehind)
     bringToFront(ScopedScreenState::bottomWindow()->next);
     EXPECT_EQ(ScopedScreenState::ownedWindows(), 5u);
     closeAllWindows();
-    EXPECT_TRUE((ScopedScreenState::ownedWindows() == 0));
+    EXPECT_EQ(ScopedScreenState::ownedWindows(), 0u);
     EXPECT_EQ(currentWindow(), nullptr);
     EXPECT_EQ(ScopedScreenState::bottomWindow(), nullptr);
     for (int row = 0; row < 25; ++row) {
