@@ -26,6 +26,7 @@ struct VideoState {
     VideoCursorType cursorType{14, 15, 1, 0};
     TerminalCopy shown;  // what the terminal shows of the buffer
 
+    // Set while a test's VideoTestBench lives: the services report to it and draw into it.
     VideoTestBench* bench = nullptr;
 };
 

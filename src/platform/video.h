@@ -5,7 +5,10 @@
 // already, and the cursor services move, hide and show the terminal cursor. Otherwise nothing of
 // the screen is written anywhere, so the program's own output stays clean. All screen output goes
 // through stdout's own stream and is flushed at once, so it keeps its order with what the program
-// prints.
+// prints. What the program prints itself is not in the copy of the terminal's cells; clearing the
+// display starts that copy afresh.
+//
+// Tests steer and watch these services through platform/video_testing.h.
 #pragma once
 
 #include <cstdint>
