@@ -109,7 +109,11 @@ void JsonForm::endGroup() { open_.pop_back(); }
 
 void JsonForm::beginRecord(const RecordHeading& heading)
 {
-    record_ = Json::object();
+    // Records of one kind have the same fields: the object of the last one is filled anew, which
+    // keeps its keys in place and saves making them again for every record.
+    if (!record_.is_object() || record_.value("record", "") != heading.what || record_.contains("damage")) {
+        record_ = Json::object();
+    }
     record_["record"] = heading.what;
     record_["number"] = heading.number;
     record_["offset"] = heading.offset;

@@ -24,8 +24,8 @@
 
 namespace zumgrade {
 
-// The text between NUL-terminated field's quotes: its bytes up to the first NUL (all of them
-// when there is none), escaped.
+// A NUL-terminated field as a quoted text: its bytes up to the first NUL (all of them when there
+// is none), escaped.
 std::string quotedText(std::span<const std::uint8_t> field);
 
 class TextForm final : public DumpSink {

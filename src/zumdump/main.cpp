@@ -18,13 +18,14 @@ constexpr int usageStatus = 64;
 
 constexpr const char* usageText =
     "Usage: zumdump [OPTION]... FILE...\n"
-    "Show the content of Zumek data files: configuration (.CFG, .C11), area database (.ARE, .A11)\n"
+    "Show the content of ZUMEK data files: configuration (.CFG, .C11), area database (.ARE, .A11)\n"
     "and node database (.NOD, .N11); the .C11/.A11/.N11 names hold the 1.10 layout, the others 1.22P.\n"
     "\n"
     "  -j, --json           JSON, one document per file\n"
     "  -c, --canonical      the records as the conversion orders and converts them, in the 1.22P\n"
     "                       layout, damage at the end\n"
-    "  -s, --summary        counts only: records, links, repeats, trailing bytes\n"
+    "  -s, --summary        counts only: records, links, repeats, trailing bytes (not with\n"
+    "                       --canonical; with --json as one JSON object per file)\n"
     "  -k, --kind=KIND      read every FILE as KIND: cfg, are or nod\n"
     "  -l, --layout=LAYOUT  read every FILE in LAYOUT: 1.10 or 1.22P\n"
     "  -h, --help           show this help and exit\n"
