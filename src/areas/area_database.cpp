@@ -39,8 +39,13 @@ AreaList readAreaDatabase()
     if (in == nullptr) {
         return {};
     }
+    return readAreaDatabase(in.get());
+}
+
+AreaList readAreaDatabase(std::FILE* in)
+{
     // A trailing piece shorter than a record ends the reading like the end of the file.
-    return readAreas(in.get(), [](std::FILE* from, AreaRecord& area) {
+    return readAreas(in, [](std::FILE* from, AreaRecord& area) {
         if (std::fread(&area.image, sizeof area.image, 1, from) != 1) {
             return false;
         }

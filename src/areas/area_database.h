@@ -4,6 +4,7 @@
 // No header, count or trailer; a database without areas is an empty file.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "areas/area_list.h"
@@ -19,6 +20,10 @@ inline constexpr const char* areaDatabaseName = "zumek.are";
 // list when the file cannot be opened or holds no whole record. Costs n log n for areas in any
 // order, linear for areas stored in tag order (as this program writes them).
 AreaList readAreaDatabase();
+
+// The same from an area file open for binary reading, from where it stands to its end; the caller
+// closes it.
+AreaList readAreaDatabase(std::FILE* in);
 
 // Writes the areas to the area database, all or nothing, and releases the whole list whatever
 // happens. True when the new file is in place; otherwise the file that stood there before is left

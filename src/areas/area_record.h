@@ -8,6 +8,7 @@
 
 #include "address/address_list.h"
 #include "platform/little_endian.h"
+#include "platform/record_fields.h"
 
 namespace zumgrade {
 
@@ -40,6 +41,24 @@ static_assert(offsetof(AreaImage, links) == 376);
 static_assert(offsetof(AreaImage, reserved) == 380);
 static_assert(offsetof(AreaImage, next) == 388);
 static_assert(offsetof(AreaImage, previous) == 392);
+
+// The fields of the image in file order (see platform/record_fields.h).
+template <typename Visit>
+void forEachField(const AreaImage& image, Visit&& visit)
+{
+    visit("tag", FieldKind::text, image.tag);
+    visit("text21", FieldKind::text, image.text21);
+    visit("text80a", FieldKind::text, image.text80a);
+    visit("text80b", FieldKind::text, image.text80b);
+    visit("filesListFormat", FieldKind::text, image.filesListFormat);
+    visit("filesListName", FieldKind::text, image.filesListName);
+    visit("switches", FieldKind::numbers, image.switches);
+    visit("values", FieldKind::numbers, image.values);
+    visit("links", FieldKind::link, image.links);
+    visit("reserved", FieldKind::bytes, image.reserved);
+    visit("next", FieldKind::link, image.next);
+    visit("previous", FieldKind::link, image.previous);
+}
 
 // An area in memory: its image and the list of the nodes linked to it, which it owns. The three
 // link slots of the image stay zero in memory: the list lives in `links`, and an area's neighbours

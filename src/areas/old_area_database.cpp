@@ -1,10 +1,12 @@
 #include "areas/old_area_database.h"
 
+#include <iterator>
 #include <utility>
 #include <vector>
 
 #include "address/stream_words.h"
 #include "areas/area_stream.h"
+#include "areas/old_area_record.h"
 #include "platform/data_file.h"
 
 namespace zumgrade {
@@ -35,7 +37,7 @@ int readOldAreaRecord(std::FILE* in, AreaRecord& record)
     for (le16& value : image.values) {
         value = readWord(in);
     }
-    for (int dropped = 0; dropped < 10; ++dropped) {
+    for (std::size_t dropped = 0; dropped < std::size(OldAreaImage{}.oldValues); ++dropped) {
         readWord(in);  // the old record's last 20 bytes have no place in the current one
     }
     return 1;
@@ -47,8 +49,13 @@ AreaList loadOldAreaDatabase()
     if (in == nullptr) {
         return {};
     }
+    return loadOldAreaDatabase(in.get());
+}
+
+AreaList loadOldAreaDatabase(std::FILE* in)
+{
     // An area whose record the file cuts short stays, with what was read of it.
-    return readAreas(in.get(), [](std::FILE* from, AreaRecord& area) { return readOldAreaRecord(from, area) == 1; });
+    return readAreas(in, [](std::FILE* from, AreaRecord& area) { return readOldAreaRecord(from, area) == 1; });
 }
 
 }  // namespace zumgrade

@@ -27,4 +27,8 @@ int readOldAreaRecord(std::FILE* in, AreaRecord& record);
 // holds no record. Costs n log n for areas in any order, linear for areas stored in tag order.
 AreaList loadOldAreaDatabase();
 
+// The same from an old area file open for binary reading, from where it stands to its end; the
+// caller closes it.
+AreaList loadOldAreaDatabase(std::FILE* in);
+
 }  // namespace zumgrade

@@ -42,11 +42,7 @@ bool writeContent(ConfigRecord& config, std::FILE* out)
     return writeByte(0, out);
 }
 
-[[noreturn]] void endWrongConfig(FilePtr& file)
-{
-    file.reset();
-    std::exit(wrongConfigStatus);
-}
+[[noreturn]] void endWrongConfig() { std::exit(wrongConfigStatus); }  // exit closes the file
 
 }  // namespace
 
@@ -77,11 +73,15 @@ int loadConfig()
         globalConfig = freshConfig();
         return 1;
     }
+    return loadConfig(file.get());
+}
 
+int loadConfig(std::FILE* in)
+{
     ConfigImage image{};
-    if (std::fread(&image, sizeof image, 1, file.get()) != 1) {
+    if (std::fread(&image, sizeof image, 1, in) != 1) {
         reportError("Error reading configuration file\n");
-        endWrongConfig(file);
+        endWrongConfig();
     }
     if (image.versionMajor != 1 || image.versionMinor != 3) {
         reportError("Configuration files appear to be for wrong version.\n");
@@ -89,7 +89,7 @@ int loadConfig()
         const int key = readConsoleKey();
         reportError("\n\n");
         if (key != 'y' && key != 'Y') {
-            endWrongConfig(file);
+            endWrongConfig();
         }
         image.versionMajor = 1;
         image.versionMinor = 3;
@@ -99,14 +99,13 @@ int loadConfig()
     image.addresses = {};
     image.items = {};
     globalConfig.image = image;
-    globalConfig.addresses = readAddressList(file.get(), 0);
+    globalConfig.addresses = readAddressList(in, 0);
     globalConfig.items.clear();
 
     // Any non-zero marker announces an item; 0 or the end of the file ends the chain.
-    for (int marker = std::fgetc(file.get()); marker != 0 && marker != EOF;
-         marker = std::fgetc(file.get())) {
+    for (int marker = std::fgetc(in); marker != 0 && marker != EOF; marker = std::fgetc(in)) {
         ConfigItemImage item{};
-        if (std::fread(&item, sizeof item, 1, file.get()) != 1) {
+        if (std::fread(&item, sizeof item, 1, in) != 1) {
             return -1;  // cut short inside an item: it is dropped, the earlier ones stay
         }
         item.next = {};

@@ -4,6 +4,7 @@
 // stream form; for each item a marker byte 1 and its 98-byte image (link slot zero); a byte 0.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace zumgrade {
@@ -19,5 +20,8 @@ bool writeConfig(std::string* reason = nullptr);
 // items before it are kept). Ends the program with status 10 when the file is shorter than a
 // record, or when its layout version is not 1.3 and the user does not answer the question with y.
 int loadConfig();
+
+// The same from a configuration file open for binary reading at its start; the caller closes it.
+int loadConfig(std::FILE* in);
 
 }  // namespace zumgrade

@@ -3,10 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "address/address_list.h"
 #include "platform/little_endian.h"
+#include "platform/record_fields.h"
 
 namespace zumgrade {
 
@@ -20,6 +22,16 @@ static_assert(offsetof(ConfigSlot, slotData) == 4);
 // `letterSet`, a 27-byte text, lies at slot offset 48, which is offset 44 of slotData.
 inline constexpr std::size_t letterSetOffsetInSlotData = 44;
 inline constexpr std::size_t letterSetWidth = 27;
+
+// The fields of a slot in file order (see platform/record_fields.h).
+template <typename Visit>
+void forEachField(const ConfigSlot& slot, Visit&& visit)
+{
+    visit("slotWord", FieldKind::numbers, slot.slotWord);
+    visit("letterSet", FieldKind::text,
+          TextInside{std::span(slot.slotData).subspan(letterSetOffsetInSlotData, letterSetWidth)});
+    visit("slotData", FieldKind::bytes, slot.slotData);
+}
 
 // The 5443-byte image of the configuration record, as the current configuration file holds it.
 struct ConfigImage {
@@ -59,6 +71,28 @@ static_assert(offsetof(ConfigImage, slots) == 2043);
 // that every new node record takes.
 inline std::uint8_t defaultFlavourLetter(const ConfigImage& image) { return image.settingsBlock[0]; }
 
+// The fields of the image in file order (see platform/record_fields.h).
+template <typename Visit>
+void forEachField(const ConfigImage& image, Visit&& visit)
+{
+    visit("versionMajor", FieldKind::numbers, image.versionMajor);
+    visit("versionMinor", FieldKind::numbers, image.versionMinor);
+    visit("addresses", FieldKind::link, image.addresses);
+    visit("items", FieldKind::link, image.items);
+    visit("filesListFormat", FieldKind::text, image.filesListFormat);
+    visit("filesListName", FieldKind::text, image.filesListName);
+    visit("switches", FieldKind::numbers, image.switches);
+    visit("defaultFlavour", FieldKind::text, TextInside{image.settingsBlock});
+    visit("settingsBlock", FieldKind::bytes, image.settingsBlock);
+    visit("extensionBlock", FieldKind::bytes, image.extensionBlock);
+    visit("unknTextFile", FieldKind::text, image.unknTextFile);
+    visit("passTextFile", FieldKind::text, image.passTextFile);
+    visit("otherText", FieldKind::text, image.otherText);
+    visit("helpTextFile", FieldKind::text, image.helpTextFile);
+    visit("settingsBlock2", FieldKind::bytes, image.settingsBlock2);
+    visit("slots", FieldKind::records, image.slots);
+}
+
 // One item of the configuration's chain: 94 carried bytes and a link slot.
 struct ConfigItemImage {
     Bytes<94> itemData;
@@ -66,6 +100,13 @@ struct ConfigItemImage {
 };
 static_assert(sizeof(ConfigItemImage) == 98);
 static_assert(offsetof(ConfigItemImage, next) == 94);
+
+template <typename Visit>
+void forEachField(const ConfigItemImage& item, Visit&& visit)
+{
+    visit("itemData", FieldKind::bytes, item.itemData);
+    visit("next", FieldKind::link, item.next);
+}
 
 // The configuration in memory: the record image, the address list it owns and its items in
 // chain order. (The chain is held as a sequence; each item's link slot is not used in memory.)

@@ -1,21 +1,24 @@
 #include "config/old_config.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <span>
 
 #include "address/address_list.h"
 #include "address/stream_words.h"
 #include "config/config_record.h"
+#include "config/old_config_record.h"
 #include "platform/data_file.h"
 
 namespace zumgrade {
 
 namespace {
 
-constexpr int oldItemSize = 96;  // itemData, then the old two-byte link
-static_assert(oldItemSize == sizeof(ConfigItemImage::itemData) + 2);
+// The fields are read one by one in the order of OldConfigImage, straight into their new places.
+constexpr int oldWordsBehindVersion = sizeof(OldConfigImage::oldWords) / sizeof(le16);
+constexpr int oldItemSize = sizeof(OldConfigItem);  // itemData, then the old two-byte link
+static_assert(std::size(OldConfigImage{}.slots) == std::size(ConfigImage{}.slots));
 
 // Reads up to field.size() bytes into the field. A block cut short by the end of the file keeps
 // the bytes that were there; the rest of it stays as it was (zero after the record was cleared).
@@ -37,8 +40,11 @@ int loadOldConfig()
         std::fputs("  Open of ZUMEK.C11 failed\n", stdout);
         return 0;
     }
-    std::FILE* in = file.get();
+    return loadOldConfig(file.get());
+}
 
+int loadOldConfig(std::FILE* in)
+{
     globalConfig = ConfigRecord{};
     ConfigImage& image = globalConfig.image;
 
@@ -52,7 +58,7 @@ int loadOldConfig()
         return 0;
     }
 
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < oldWordsBehindVersion; ++i) {
         (void)readWord(in);  // three old words where the new record has its two link slots
     }
     readBlock(in, image.filesListFormat);
@@ -81,12 +87,12 @@ int loadOldConfig()
     globalConfig.addresses = readAddressList(in, 0);
 
     for (int marker = std::fgetc(in); marker != 0 && marker != EOF; marker = std::fgetc(in)) {
-        std::uint8_t oldItem[oldItemSize];
-        if (std::fread(oldItem, 1, oldItemSize, in) != oldItemSize) {
+        OldConfigItem oldItem;
+        if (std::fread(&oldItem, 1, oldItemSize, in) != oldItemSize) {
             return 1;  // an item cut short is dropped; the ones before it stay
         }
         ConfigItemImage item{};
-        std::copy_n(oldItem, item.itemData.size(), item.itemData.begin());
+        item.itemData = oldItem.itemData;
         globalConfig.items.push_back(item);  // the old link bytes are dropped
     }
     return 1;

@@ -1,11 +1,8 @@
-// The configuration file of the 1.10 layout (zumek.c11) and its conversion.
-//
-// Old layout, by offset: 0 major, 2 minor (2), 4 three words (dropped), 10 filesListFormat,
-// 90 filesListName, 170 flag byte, 171 seven switches, 178 settingsBlock (662), 840 the four texts
-// (320), 1160 settingsBlock2 (720), 1880 ten slots of 338 bytes (a dropped word, then slotData);
-// at 5260 the address list in stream form, then the chain: a marker byte (0 ends it) and a 96-byte
-// item (itemData, then a two-byte link that is dropped) each.
+// The configuration file of the 1.10 layout (zumek.c11) and its conversion. Its layout is in
+// config/old_config_record.h.
 #pragma once
+
+#include <cstdio>
 
 namespace zumgrade {
 
@@ -13,5 +10,9 @@ namespace zumgrade {
 // file cut short included), 0 when it cannot be opened or its minor number is not 2; the reason
 // for a 0 is written to standard output.
 int loadOldConfig();
+
+// The same for an old configuration file open for binary reading at its start; the caller
+// closes it. Returns 0 only for a wrong minor number.
+int loadOldConfig(std::FILE* in);
 
 }  // namespace zumgrade

@@ -53,8 +53,13 @@ NodeList readNodeDatabase()
     if (!file) {
         return {};
     }
+    return readNodeDatabase(file.get());
+}
+
+NodeList readNodeDatabase(std::FILE* file)
+{
     // Every byte of a record comes from the file, so no defaults are needed.
-    return nodeListOf(readWholeFile<NodeRecord>(file.get()));
+    return nodeListOf(readWholeFile<NodeRecord>(file));
 }
 
 }  // namespace zumgrade

@@ -2,6 +2,7 @@
 // header, count or trailer.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -22,5 +23,9 @@ int writeNodeDatabase(NodeList list, std::string* reason = nullptr);
 // several with the same address kept; a final part record is dropped. Empty when the file cannot
 // be opened.
 NodeList readNodeDatabase();
+
+// The same from a node file open for binary reading, from where it stands to its end; the caller
+// closes it.
+NodeList readNodeDatabase(std::FILE* file);
 
 }  // namespace zumgrade

@@ -6,6 +6,7 @@
 
 #include "address/net_address.h"
 #include "platform/little_endian.h"
+#include "platform/record_fields.h"
 
 namespace zumgrade {
 
@@ -36,6 +37,23 @@ static_assert(offsetof(NodeRecord, bytes3) == 269);
 static_assert(offsetof(NodeRecord, settings) == 272);
 static_assert(offsetof(NodeRecord, next) == 278);
 static_assert(offsetof(NodeRecord, previous) == 282);
+
+// The fields of the image in file order (see platform/record_fields.h).
+template <typename Visit>
+void forEachField(const NodeRecord& record, Visit&& visit)
+{
+    visit("address", FieldKind::address, record.address);
+    visit("letterSet1", FieldKind::text, record.letterSet1);
+    visit("letterSet2", FieldKind::text, record.letterSet2);
+    visit("letterSet3", FieldKind::text, record.letterSet3);
+    visit("text128", FieldKind::text, record.text128);
+    visit("bytes10", FieldKind::bytes, record.bytes10);
+    visit("text30", FieldKind::text, record.text30);
+    visit("bytes3", FieldKind::bytes, record.bytes3);
+    visit("settings", FieldKind::numbers, record.settings);
+    visit("next", FieldKind::link, record.next);
+    visit("previous", FieldKind::link, record.previous);
+}
 
 // A record holding the defaults of a new node: all zero, the three letter sets "A".."Z",
 // settings[2] 1, settings[3] and settings[4] 'A', and settings[5] the first byte of the global

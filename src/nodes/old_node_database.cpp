@@ -76,13 +76,18 @@ int readOldNodeRecord(std::FILE* file, NodeRecord& record)
 
 NodeList loadOldNodeDatabase()
 {
-    NodeList list;
     FilePtr file = openForReading(oldNodeDatabaseName);
     if (!file) {
-        return list;
+        return {};
     }
+    return loadOldNodeDatabase(file.get());
+}
+
+NodeList loadOldNodeDatabase(std::FILE* file)
+{
+    NodeList list;
     // The whole file is read at once; each record is converted where it lies.
-    const std::vector<std::uint8_t> bytes = readWholeFile<std::uint8_t>(file.get());
+    const std::vector<std::uint8_t> bytes = readWholeFile<std::uint8_t>(file);
 
     // Every record whose address the file holds whole, a last one cut short included.
     struct Place {

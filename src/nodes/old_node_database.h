@@ -23,4 +23,8 @@ int readOldNodeRecord(std::FILE* file, NodeRecord& record);
 // the same address the first in the file stays. Empty when the file cannot be opened.
 NodeList loadOldNodeDatabase();
 
+// The same from an old node file open for binary reading, from where it stands to its end; the
+// caller closes it.
+NodeList loadOldNodeDatabase(std::FILE* file);
+
 }  // namespace zumgrade

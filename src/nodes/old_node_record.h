@@ -5,6 +5,7 @@
 
 #include "address/net_address.h"
 #include "platform/little_endian.h"
+#include "platform/record_fields.h"
 
 namespace zumgrade {
 
@@ -30,5 +31,20 @@ static_assert(offsetof(OldNodeRecord, letterFlag) == 87);
 static_assert(offsetof(OldNodeRecord, settings) == 88);
 static_assert(offsetof(OldNodeRecord, unused1) == 94);
 static_assert(offsetof(OldNodeRecord, unused2) == 96);
+
+// The fields of the image in file order (see platform/record_fields.h).
+template <typename Visit>
+void forEachField(const OldNodeRecord& record, Visit&& visit)
+{
+    visit("address", FieldKind::address, record.address);
+    visit("letterSet1", FieldKind::text, record.letterSet1);
+    visit("letterSet2", FieldKind::text, record.letterSet2);
+    visit("bytes10", FieldKind::bytes, record.bytes10);
+    visit("bytes3", FieldKind::bytes, record.bytes3);
+    visit("letterFlag", FieldKind::numbers, record.letterFlag);
+    visit("settings", FieldKind::numbers, record.settings);
+    visit("unused1", FieldKind::numbers, record.unused1);
+    visit("unused2", FieldKind::numbers, record.unused2);
+}
 
 }  // namespace zumgrade

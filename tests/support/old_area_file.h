@@ -1,6 +1,6 @@
 // A writer of the old (1.10) area database layout, for test fixtures and sample data.
 //
-// It is written from the layout alone and shares no code with the module that reads it.
+// It shares the record layout with the module that reads it, and no code.
 #pragma once
 
 #include <cstddef>
@@ -9,32 +9,13 @@
 #include <vector>
 
 #include "address/net_address.h"
+#include "areas/old_area_record.h"
 #include "platform/little_endian.h"
 
 namespace zumgrade::test {
 
-// The 396-byte image of an old area record.
-struct OldAreaImage {
-    Bytes<21> tag;
-    Bytes<21> text21;
-    Bytes<80> text80a;
-    Bytes<80> text80b;
-    Bytes<80> filesListFormat;
-    Bytes<80> filesListName;
-    Bytes<8> switches;
-    le16 values[3];
-    le16 oldValues[10];  // the old layout's last 20 bytes
-};
-static_assert(sizeof(OldAreaImage) == 396);
-static_assert(offsetof(OldAreaImage, tag) == 0);
-static_assert(offsetof(OldAreaImage, text21) == 21);
-static_assert(offsetof(OldAreaImage, text80a) == 42);
-static_assert(offsetof(OldAreaImage, text80b) == 122);
-static_assert(offsetof(OldAreaImage, filesListFormat) == 202);
-static_assert(offsetof(OldAreaImage, filesListName) == 282);
-static_assert(offsetof(OldAreaImage, switches) == 362);
-static_assert(offsetof(OldAreaImage, values) == 370);
-static_assert(offsetof(OldAreaImage, oldValues) == 376);
+// The record image is that of areas/old_area_record.h.
+using zumgrade::OldAreaImage;
 
 // One old area as the file holds it: the record and its addresses in stored order, repeats and all.
 struct OldArea {

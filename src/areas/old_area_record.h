@@ -1,0 +1,51 @@
+// The area record of the old (1.10) layout, as the old area database holds it.
+#pragma once
+
+#include <cstddef>
+
+#include "areas/area_record.h"
+#include "platform/little_endian.h"
+#include "platform/record_fields.h"
+
+namespace zumgrade {
+
+// The 396-byte image of an old area record; the area's address list follows it in the file. Its
+// fields up to `values` are those of the current record, at the same offsets.
+struct OldAreaImage {
+    Bytes<21> tag;
+    Bytes<21> text21;
+    Bytes<80> text80a;
+    Bytes<80> text80b;
+    Bytes<80> filesListFormat;
+    Bytes<80> filesListName;
+    Bytes<8> switches;
+    le16 values[3];
+    le16 oldValues[10];  // not carried into the current layout
+};
+static_assert(sizeof(OldAreaImage) == 396);
+static_assert(offsetof(OldAreaImage, tag) == offsetof(AreaImage, tag));
+static_assert(offsetof(OldAreaImage, text21) == offsetof(AreaImage, text21));
+static_assert(offsetof(OldAreaImage, text80a) == offsetof(AreaImage, text80a));
+static_assert(offsetof(OldAreaImage, text80b) == offsetof(AreaImage, text80b));
+static_assert(offsetof(OldAreaImage, filesListFormat) == offsetof(AreaImage, filesListFormat));
+static_assert(offsetof(OldAreaImage, filesListName) == offsetof(AreaImage, filesListName));
+static_assert(offsetof(OldAreaImage, switches) == offsetof(AreaImage, switches));
+static_assert(offsetof(OldAreaImage, values) == offsetof(AreaImage, values));
+static_assert(offsetof(OldAreaImage, oldValues) == 376);
+
+// The fields of the image in file order (see platform/record_fields.h).
+template <typename Visit>
+void forEachField(const OldAreaImage& image, Visit&& visit)
+{
+    visit("tag", FieldKind::text, image.tag);
+    visit("text21", FieldKind::text, image.text21);
+    visit("text80a", FieldKind::text, image.text80a);
+    visit("text80b", FieldKind::text, image.text80b);
+    visit("filesListFormat", FieldKind::text, image.filesListFormat);
+    visit("filesListName", FieldKind::text, image.filesListName);
+    visit("switches", FieldKind::numbers, image.switches);
+    visit("values", FieldKind::numbers, image.values);
+    visit("oldValues", FieldKind::numbers, image.oldValues);
+}
+
+}  // namespace zumgrade

@@ -1,0 +1,157 @@
+#include "inspect/canonical_walk.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "address/address_list.h"
+#include "areas/area_database.h"
+#include "areas/old_area_database.h"
+#include "config/config_file.h"
+#include "config/config_record.h"
+#include "config/old_config.h"
+#include "inspect/field_emitter.h"
+#include "nodes/node_database.h"
+#include "nodes/old_node_database.h"
+
+namespace zumgrade {
+
+namespace {
+
+constexpr std::uint64_t entrySize = 1 + sizeof(NetAddress);  // marker and address
+
+// Keeps the damage of a walk and nothing else.
+class DamageCollector final : public DumpSink {
+public:
+    struct Damage {
+        std::uint64_t offset;
+        std::string what;
+        std::uint64_t strayBytes;
+    };
+    std::vector<Damage> found;
+
+    void text(std::string_view, std::span<const std::uint8_t>) override {}
+    void numbers(std::string_view, std::span<const std::int64_t>, bool) override {}
+    void address(std::string_view, const NetAddress&) override {}
+    void bytes(std::string_view, std::span<const std::uint8_t>) override {}
+    void beginGroup(std::string_view, std::size_t) override {}
+    void endGroup() override {}
+    void beginRecord(const RecordHeading&) override {}
+    void beginList(std::string_view, int) override {}
+    void listEntry(std::uint64_t, std::uint8_t, const NetAddress&) override {}
+    void endList() override {}
+    void endRecord() override {}
+    void damage(std::uint64_t offset, std::string_view what, std::uint64_t strayBytes) override
+    {
+        found.push_back({offset, std::string(what), strayBytes});
+    }
+    void endFile() override {}
+};
+
+// Tells the list as the writer writes it, each entry behind a marker 1, from `offset` on; returns
+// the offset behind its end marker.
+std::uint64_t emitList(AddressList& list, std::string_view name, int keepSorted, std::uint64_t offset, DumpSink& sink)
+{
+    sink.beginList(name, keepSorted);
+    NetAddress address{};
+    for (NetAddress* entry = addressListFirst(list, address); entry != nullptr;
+         entry = addressListNext(list, address)) {
+        sink.listEntry(offset, 1, *entry);
+        offset += entrySize;
+    }
+    sink.endList();
+    return offset + 1;
+}
+
+void emitConfig(ConfigRecord& config, DumpSink& sink)
+{
+    sink.beginRecord({.what = "configuration", .number = 1, .offset = 0});
+    emitFields(config.image, sink);
+    std::uint64_t offset = emitList(config.addresses, "addresses", 0, sizeof(ConfigImage), sink);
+    sink.endRecord();
+    std::size_t number = 0;
+    for (const ConfigItemImage& item : config.items) {
+        ++offset;  // the item's marker
+        sink.beginRecord({.what = "item", .number = ++number, .offset = offset});
+        emitFields(item, sink);
+        sink.endRecord();
+        offset += sizeof item;
+    }
+}
+
+void emitAreas(AreaList& areas, DumpSink& sink)
+{
+    std::uint64_t offset = 0;
+    std::size_t number = 0;
+    for (AreaRecord& area : areas) {
+        sink.beginRecord({.what = "area", .number = ++number, .offset = offset, .tag = area.image.tag});
+        emitFields(area.image, sink);
+        offset = emitList(area.links, "links", 1, offset + sizeof area.image, sink);
+        sink.endRecord();
+    }
+}
+
+void emitNodes(const NodeList& nodes, DumpSink& sink)
+{
+    std::uint64_t offset = 0;
+    std::size_t number = 0;
+    for (const NodeRecord& node : nodes) {
+        sink.beginRecord({.what = "node", .number = ++number, .offset = offset, .address = &node.address});
+        emitFields(node, sink);
+        sink.endRecord();
+        offset += sizeof node;
+    }
+}
+
+// Reads the file with the program's reader for its kind and layout and tells what it read.
+void emitConverted(std::FILE* in, FileType type, DumpSink& sink)
+{
+    const bool old = type.layout == Layout::old110;
+    switch (type.kind) {
+    case FileKind::config:
+        // The version has been checked, so neither reader refuses the file or asks about it.
+        if (old) {
+            loadOldConfig(in);
+        } else {
+            loadConfig(in);
+        }
+        emitConfig(globalConfig, sink);
+        break;
+    case FileKind::areas: {
+        AreaList areas = old ? loadOldAreaDatabase(in) : readAreaDatabase(in);
+        emitAreas(areas, sink);
+        break;
+    }
+    case FileKind::nodes:
+        emitNodes(old ? loadOldNodeDatabase(in) : readNodeDatabase(in), sink);
+        break;
+    }
+}
+
+}  // namespace
+
+WalkResult walkCanonical(std::FILE* in, FileType type, DumpSink& sink, std::string& error)
+{
+    DamageCollector damage;
+    const WalkResult asItStands = walkFile(in, type, damage, error);
+    if (asItStands == WalkResult::failed) {
+        return asItStands;
+    }
+    // The current reader refuses a configuration record cut short, and the old one an old record
+    // without its version numbers; only the damage is shown for them. The old reader converts a
+    // record cut short behind its version numbers, as a run would.
+    const bool recordCutShort = type.kind == FileKind::config && !damage.found.empty() &&
+                                damage.found.front().offset == 0 &&
+                                (type.layout == Layout::current122P || damage.found.front().strayBytes < 4);
+    if (!recordCutShort) {
+        std::rewind(in);
+        emitConverted(in, type, sink);
+    }
+    for (const auto& found : damage.found) {
+        sink.damage(found.offset, found.what, found.strayBytes);
+    }
+    sink.endFile();
+    return asItStands;
+}
+
+}  // namespace zumgrade

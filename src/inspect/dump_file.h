@@ -1,0 +1,36 @@
+// Shows one data file in the chosen form.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "inspect/file_type.h"
+#include "inspect/output_buffer.h"
+
+namespace zumgrade {
+
+enum class DumpForm { text, json, summary };
+
+struct DumpOptions {
+    DumpForm form = DumpForm::text;
+    bool json = false;       // with DumpForm::summary: the counts as JSON
+    bool canonical = false;  // the records as the conversion orders and converts them
+};
+
+// Exit statuses of the inspector: the file was whole, damaged (and shown), or not shown.
+inline constexpr int dumpWhole = 0;
+inline constexpr int dumpDamaged = 1;
+inline constexpr int dumpFailed = 2;
+
+// Shows the file open for binary reading at its start, named `name`, as a file of `type`.
+// For dumpFailed, `error` tells why.
+int dumpStream(std::FILE* in, std::string_view name, FileType type, const DumpOptions& options,
+               OutputBuffer& out, std::string& error);
+
+// Opens `path` (a regular file; when no file has the name as given, the one whose name differs
+// only in case) and shows it.
+int dumpFile(const std::string& path, FileType type, const DumpOptions& options, OutputBuffer& out,
+             std::string& error);
+
+}  // namespace zumgrade

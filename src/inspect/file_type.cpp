@@ -1,0 +1,98 @@
+#include "inspect/file_type.h"
+
+#include <array>
+#include <utility>
+
+#include "platform/case_blind_names.h"
+
+namespace zumgrade {
+
+namespace {
+
+struct Extension {
+    std::string_view text;
+    FileType type;
+};
+
+constexpr std::array<Extension, 6> extensions{{
+    {".cfg", {FileKind::config, Layout::current122P}},
+    {".c11", {FileKind::config, Layout::old110}},
+    {".are", {FileKind::areas, Layout::current122P}},
+    {".a11", {FileKind::areas, Layout::old110}},
+    {".nod", {FileKind::nodes, Layout::current122P}},
+    {".n11", {FileKind::nodes, Layout::old110}},
+}};
+
+std::optional<FileType> typeFromName(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) {
+        return std::nullopt;
+    }
+    for (const Extension& extension : extensions) {
+        if (equalIgnoringCase(name.substr(dot), extension.text)) {
+            return extension.type;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<FileKind> kindFromName(std::string_view path)
+{
+    const auto type = typeFromName(path);
+    return type ? std::optional(type->kind) : std::nullopt;
+}
+
+std::optional<Layout> layoutFromName(std::string_view path)
+{
+    const auto type = typeFromName(path);
+    return type ? std::optional(type->layout) : std::nullopt;
+}
+
+std::optional<FileKind> parseKind(std::string_view text)
+{
+    for (const FileKind kind : {FileKind::config, FileKind::areas, FileKind::nodes}) {
+        if (equalIgnoringCase(text, kindOption(kind))) {
+            return kind;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Layout> parseLayout(std::string_view text)
+{
+    for (const Layout layout : {Layout::old110, Layout::current122P}) {
+        if (equalIgnoringCase(text, layoutName(layout))) {
+            return layout;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string_view kindName(FileKind kind)
+{
+    switch (kind) {
+    case FileKind::config: return "configuration";
+    case FileKind::areas: return "area database";
+    case FileKind::nodes: return "node database";
+    }
+    return {};
+}
+
+std::string_view kindOption(FileKind kind)
+{
+    switch (kind) {
+    case FileKind::config: return "cfg";
+    case FileKind::areas: return "are";
+    case FileKind::nodes: return "nod";
+    }
+    return {};
+}
+
+std::string_view layoutName(Layout layout) { return layout == Layout::old110 ? "1.10" : "1.22P"; }
+
+}  // namespace zumgrade

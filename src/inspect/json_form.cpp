@@ -1,0 +1,177 @@
+#include "inspect/json_form.h"
+
+#include <algorithm>
+#include <array>
+
+#include "address/address_text.h"
+#include "platform/code_page_437.h"
+
+namespace zumgrade {
+
+namespace {
+
+std::string charactersOf(std::string_view bytes)
+{
+    std::string out;
+    for (const char c : bytes) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        if (byte < 0x80) {
+            out += c;
+        } else {
+            appendCodePage437AsUtf8(byte, out);
+        }
+    }
+    return out;
+}
+
+std::string addressJson(const NetAddress& address)
+{
+    std::array<char, addressTextSize> buffer{};
+    formatAddress(buffer.data(), buffer.size(), address, 1);
+    return charactersOf(buffer.data());
+}
+
+std::string hexOf(std::span<const std::uint8_t> block)
+{
+    constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(2 * block.size());
+    for (const std::uint8_t byte : block) {
+        out += digits[byte >> 4];
+        out += digits[byte & 0xF];
+    }
+    return out;
+}
+
+Json damageElement(std::uint64_t offset, std::string_view what)
+{
+    Json element;
+    element["damage"] = what;
+    element["offset"] = offset;
+    return element;
+}
+
+}  // namespace
+
+std::string jsonText(std::span<const std::uint8_t> field)
+{
+    const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
+    return charactersOf(std::string_view(reinterpret_cast<const char*>(field.data()),
+                                         static_cast<std::size_t>(end - field.begin())));
+}
+
+JsonForm::JsonForm(OutputBuffer& out, std::string_view fileName, FileType type) : out_(out)
+{
+    head_["file"] = charactersOf(fileName);
+    head_["kind"] = kindOption(type.kind);
+    head_["layout"] = layoutName(type.layout);
+}
+
+void JsonForm::start()
+{
+    if (started_) {
+        return;
+    }
+    // The document is written piece by piece so that a large file needs the memory of one record.
+    std::string text = head_.dump();
+    text.pop_back();  // the closing brace; the records follow
+    out_.append(text);
+    out_.append(",\"records\":[");
+    started_ = true;
+}
+
+void JsonForm::text(std::string_view name, std::span<const std::uint8_t> field) { current()[name] = jsonText(field); }
+
+void JsonForm::numbers(std::string_view name, std::span<const std::int64_t> values, bool isArray)
+{
+    if (isArray) {
+        current()[name] = Json(std::vector<std::int64_t>(values.begin(), values.end()));
+    } else {
+        current()[name] = values.front();
+    }
+}
+
+void JsonForm::address(std::string_view name, const NetAddress& address) { current()[name] = addressJson(address); }
+
+void JsonForm::bytes(std::string_view name, std::span<const std::uint8_t> block) { current()[name] = hexOf(block); }
+
+void JsonForm::beginGroup(std::string_view name, std::size_t index)
+{
+    Json& array = current()[name];
+    if (index == 0) {
+        array = Json::array();
+    }
+    array.push_back(Json::object());
+    open_.push_back(&array.back());
+}
+
+void JsonForm::endGroup() { open_.pop_back(); }
+
+void JsonForm::beginRecord(const RecordHeading& heading)
+{
+    // Records of one kind have the same fields: the object of the last one is filled anew, which
+    // keeps its keys in place and saves making them again for every record.
+    if (!record_.is_object() || record_.value("record", "") != heading.what || record_.contains("damage")) {
+        record_ = Json::object();
+    }
+    record_["record"] = heading.what;
+    record_["number"] = heading.number;
+    record_["offset"] = heading.offset;
+    open_.assign(1, &record_);
+}
+
+void JsonForm::beginList(std::string_view name, int)
+{
+    Json& list = record_[name];
+    list = Json::array();
+    list_ = &list;
+}
+
+void JsonForm::listEntry(std::uint64_t, std::uint8_t marker, const NetAddress& address)
+{
+    if (marker == 1) {
+        list_->push_back(addressJson(address));
+    } else {
+        Json entry;
+        entry["address"] = addressJson(address);
+        entry["marker"] = marker;
+        list_->push_back(std::move(entry));
+    }
+}
+
+void JsonForm::endList() { list_ = nullptr; }
+
+void JsonForm::endRecord()
+{
+    writeElement(record_);
+    open_.clear();
+    out_.flushWhenFull();
+}
+
+void JsonForm::damage(std::uint64_t offset, std::string_view what, std::uint64_t)
+{
+    damaged_ = true;
+    if (open_.empty()) {
+        writeElement(damageElement(offset, what));
+    } else {
+        record_["damage"].push_back(damageElement(offset, what));
+    }
+}
+
+void JsonForm::endFile()
+{
+    start();
+    out_.append("\n],\"damaged\":");
+    out_.append(damaged_ ? "true" : "false");
+    out_.append("}\n");
+}
+
+void JsonForm::writeElement(const Json& element)
+{
+    start();
+    out_.append(firstElement_ ? "\n" : ",\n");
+    firstElement_ = false;
+    out_.append(element.dump());
+}
+
+}  // namespace zumgrade

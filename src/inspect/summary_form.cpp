@@ -1,0 +1,130 @@
+#include "inspect/summary_form.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "inspect/json_form.h"
+#include "nodes/node_list.h"
+
+namespace zumgrade {
+
+namespace {
+
+// How many elements of `keys` repeat an earlier one.
+template <typename Key>
+std::uint64_t repeatsAmong(std::vector<Key>& keys)
+{
+    std::sort(keys.begin(), keys.end());
+    const auto distinct = std::unique(keys.begin(), keys.end());
+    return static_cast<std::uint64_t>(keys.end() - distinct);
+}
+
+}  // namespace
+
+SummaryForm::SummaryForm(OutputBuffer& out, std::string_view fileName, FileType type, bool json)
+    : out_(out), fileName_(fileName), type_(type), json_(json)
+{
+}
+
+void SummaryForm::beginRecord(const RecordHeading& heading)
+{
+    if (heading.what == "item") {
+        ++counts_.items;
+        return;
+    }
+    ++counts_.records;
+    if (!heading.tag.empty()) {
+        const auto end = std::find(heading.tag.begin(), heading.tag.end(), std::uint8_t{0});
+        tags_.emplace_back(heading.tag.begin(), end);
+    } else if (heading.address != nullptr) {
+        nodeKeys_.push_back(nodeOrderKey(*heading.address));
+    }
+}
+
+void SummaryForm::beginList(std::string_view, int keepSorted)
+{
+    freeAddressList(list_);
+    keepSorted_ = keepSorted;
+}
+
+void SummaryForm::listEntry(std::uint64_t, std::uint8_t, const NetAddress& address)
+{
+    ++counts_.listEntries;
+    if (addressListAdd(list_, address, keepSorted_) == 0) {
+        ++counts_.repeatedEntries;
+    }
+}
+
+void SummaryForm::endList() { freeAddressList(list_); }
+
+void SummaryForm::damage(std::uint64_t offset, std::string_view what, std::uint64_t strayBytes)
+{
+    ++counts_.damage;
+    counts_.strayBytes += strayBytes;
+    if (json_) {
+        damage_.emplace_back(offset, std::string(what));
+        return;
+    }
+    out_.append("damage at offset ");
+    out_.appendNumber(static_cast<std::int64_t>(offset));
+    out_.append(": ");
+    out_.append(what);
+    out_.append('\n');
+}
+
+void SummaryForm::endFile()
+{
+    counts_.repeatedRecords = repeatsAmong(tags_) + repeatsAmong(nodeKeys_);
+
+    struct Line {
+        std::string_view name;
+        std::string_view jsonName;
+        std::uint64_t value;
+    };
+    std::vector<Line> lines;
+    switch (type_.kind) {
+    case FileKind::config:
+        lines = {{"addresses", "addresses", counts_.listEntries},
+                 {"repeated addresses", "repeatedAddresses", counts_.repeatedEntries},
+                 {"items", "items", counts_.items}};
+        break;
+    case FileKind::areas:
+        lines = {{"areas", "areas", counts_.records},
+                 {"repeated areas", "repeatedAreas", counts_.repeatedRecords},
+                 {"links", "links", counts_.listEntries},
+                 {"repeated links", "repeatedLinks", counts_.repeatedEntries}};
+        break;
+    case FileKind::nodes:
+        lines = {{"nodes", "nodes", counts_.records}, {"repeated nodes", "repeatedNodes", counts_.repeatedRecords}};
+        break;
+    }
+    lines.push_back({"trailing bytes", "trailingBytes", counts_.strayBytes});
+
+    if (json_) {
+        Json document;
+        document["file"] = jsonText(std::span(reinterpret_cast<const std::uint8_t*>(fileName_.data()), fileName_.size()));
+        document["kind"] = kindOption(type_.kind);
+        document["layout"] = layoutName(type_.layout);
+        Json& summary = document["summary"];
+        for (const Line& line : lines) {
+            summary[line.jsonName] = line.value;
+        }
+        Json& damage = document["damage"];
+        damage = Json::array();
+        for (const auto& [offset, what] : damage_) {
+            damage.push_back({{"damage", what}, {"offset", offset}});
+        }
+        out_.append(document.dump());
+        out_.append('\n');
+        return;
+    }
+    for (const Line& line : lines) {
+        const std::size_t start = out_.size();
+        out_.append(line.name);
+        out_.padTo(start, 20);
+        out_.appendNumber(static_cast<std::int64_t>(line.value));
+        out_.append('\n');
+    }
+}
+
+}  // namespace zumgrade

@@ -1,0 +1,65 @@
+// The summary of a data file: its counts only, one per line, and its damage, which is shown as
+// it occurs. With JSON, one object holding the counts and the damage.
+//
+// Repeats are what the conversion drops: areas whose tag, nodes whose four address numbers an
+// earlier record of the file already has, and list entries that the conversion's list rules turn
+// away (sorted mode for an area's links, stored order for the configuration's addresses).
+// Trailing bytes are those at the place of damage that make no whole record or entry.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "address/address_list.h"
+#include "inspect/dump_sink.h"
+#include "inspect/file_type.h"
+#include "inspect/output_buffer.h"
+
+namespace zumgrade {
+
+struct FileCounts {
+    std::uint64_t records = 0;          // configuration records, areas or nodes
+    std::uint64_t items = 0;            // items of the configuration's chain
+    std::uint64_t listEntries = 0;      // links of all areas, or the configuration's addresses
+    std::uint64_t repeatedRecords = 0;
+    std::uint64_t repeatedEntries = 0;
+    std::uint64_t strayBytes = 0;
+    std::uint64_t damage = 0;
+};
+
+class SummaryForm final : public DumpSink {
+public:
+    SummaryForm(OutputBuffer& out, std::string_view fileName, FileType type, bool json);
+
+    void text(std::string_view, std::span<const std::uint8_t>) override {}
+    void numbers(std::string_view, std::span<const std::int64_t>, bool) override {}
+    void address(std::string_view, const NetAddress&) override {}
+    void bytes(std::string_view, std::span<const std::uint8_t>) override {}
+    void beginGroup(std::string_view, std::size_t) override {}
+    void endGroup() override {}
+    void beginRecord(const RecordHeading& heading) override;
+    void beginList(std::string_view name, int keepSorted) override;
+    void listEntry(std::uint64_t offset, std::uint8_t marker, const NetAddress& address) override;
+    void endList() override;
+    void endRecord() override {}
+    void damage(std::uint64_t offset, std::string_view what, std::uint64_t strayBytes) override;
+    void endFile() override;
+
+    const FileCounts& counts() const { return counts_; }
+
+private:
+    OutputBuffer& out_;
+    std::string fileName_;
+    FileType type_;
+    bool json_;
+    FileCounts counts_;
+    std::vector<std::string> tags_;       // areas: every tag, for counting repeats at the end
+    std::vector<std::uint64_t> nodeKeys_; // nodes: every address key
+    AddressList list_;                    // the current list as the conversion keeps it
+    int keepSorted_ = 0;
+    std::vector<std::pair<std::uint64_t, std::string>> damage_;  // for the JSON form
+};
+
+}  // namespace zumgrade

@@ -1,0 +1,327 @@
+// zumdump as a program: a conversion checked with --canonical, damage and its statuses, the
+// summary's counts, and the command line.
+#include <algorithm>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "sample_data/old_data_set.h"
+#include "support/run_program.h"
+#include "support/scratch_dir.h"
+
+namespace zumgrade {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using test::readFileBytes;
+using test::runProgram;
+using test::ScratchDir;
+using test::writeFileBytes;
+
+test::ProgramRun zumdump(const std::vector<std::string>& args) { return runProgram(ZUMDUMP_EXE, args); }
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::size_t differingLines(const std::string& a, const std::string& b)
+{
+    const auto la = linesOf(a);
+    const auto lb = linesOf(b);
+    std::size_t count = la.size() > lb.size() ? la.size() - lb.size() : lb.size() - la.size();
+    for (std::size_t i = 0; i < std::min(la.size(), lb.size()); ++i) {
+        count += la[i] != lb[i];
+    }
+    return count;
+}
+
+struct KeptAndNew {
+    const char* kept;
+    const char* written;
+    std::size_t changedByte;  // inside a block of the first record that the dump shows in hex
+};
+
+const KeptAndNew fileKinds[] = {
+    {"ZUMEK.C11", "zumek.cfg", 1323 + 100},  // settingsBlock2
+    {"ZUMEK.A11", "zumek.are", 380},         // reserved of the first area
+    {"ZUMEK.N11", "zumek.nod", 229},         // bytes10 of the first node
+};
+
+TEST(Zumdump, TheCanonicalFormOfEachKeptFileIsTheDumpOfTheConvertedFile)
+{
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        ScratchDir dir;
+        sample::writeOldFiles(sample::makeSampleDataSet({seed, 50, 60, 7}), ".");
+        ASSERT_EQ(runProgram(ZUMGRADE_EXE).exitStatus, 0);
+        for (const KeptAndNew& kind : fileKinds) {
+            SCOPED_TRACE(kind.kept);
+            const auto canonical = zumdump({"--canonical", kind.kept});
+            const auto converted = zumdump({kind.written});
+            EXPECT_EQ(canonical.exitStatus, 0) << canonical.err;
+            EXPECT_EQ(converted.exitStatus, 0) << converted.err;
+            EXPECT_GT(linesOf(converted.out).size(), 100u);
+            EXPECT_EQ(canonical.out, converted.out);
+
+            // One byte of a new record changed: the dumps differ in that byte's line alone.
+            Bytes bytes = readFileBytes(kind.written);
+            bytes[kind.changedByte] ^= 0x5A;
+            writeFileBytes(kind.written, bytes);
+            EXPECT_EQ(differingLines(canonical.out, zumdump({kind.written}).out), 1u);
+        }
+    }
+}
+
+TEST(Zumdump, TheCanonicalFormPutsAreasAndNodesInOrderAndDropsRepeats)
+{
+    ScratchDir dir;
+    const sample::OldDataSet set = sample::makeSampleDataSet({4, 30, 30, 6});
+    writeFileBytes("ZUMEK.A11", sample::oldAreaFile(set.areas));
+    writeFileBytes("ZUMEK.N11", sample::oldNodeFile(set.nodes));
+    const auto areas = zumdump({"--canonical", "--json", "ZUMEK.A11"});
+    const auto nodes = zumdump({"--canonical", "--summary", "ZUMEK.N11"});
+    ASSERT_EQ(areas.exitStatus, 0);
+    // Tags ascending and distinct, every area's links ascending without repeated numbers.
+    std::set<std::string> tags;
+    std::size_t records = 0;
+    for (const std::string& line : linesOf(areas.out)) {
+        if (line.rfind("{\"record\":\"area\"", 0) != 0) {
+            continue;
+        }
+        ++records;
+        const auto tagAt = line.find("\"tag\":\"") + 7;
+        const std::string tag = line.substr(tagAt, line.find('"', tagAt) - tagAt);
+        EXPECT_TRUE(tags.empty() || *tags.rbegin() < tag) << tag;
+        tags.insert(tag);
+    }
+    std::set<std::string> oldTags;
+    for (const auto& area : set.areas) {
+        oldTags.insert(std::string(reinterpret_cast<const char*>(area.record.data())));
+    }
+    EXPECT_EQ(records, oldTags.size());
+    EXPECT_LT(records, set.areas.size()) << "the sample repeats some tags";
+    EXPECT_EQ(nodes.exitStatus, 64) << "--summary and --canonical do not go together";
+}
+
+// The summary counts what the file holds and what the conversion would drop of it.
+TEST(Zumdump, TheSummaryCountsRecordsLinksAndRepeats)
+{
+    ScratchDir dir;
+    const sample::OldDataSet set = sample::makeSampleDataSet({5, 40, 50, 6});
+    writeFileBytes("ZUMEK.A11", sample::oldAreaFile(set.areas));
+    writeFileBytes("ZUMEK.N11", sample::oldNodeFile(set.nodes));
+
+    using Numbers = std::tuple<int, int, int, int>;
+    auto numbersOf = [](const std::uint8_t* a) {
+        auto get = [a](int at) { return static_cast<int>(static_cast<std::int16_t>(a[at] | a[at + 1] << 8)); };
+        return Numbers{get(0), get(2), get(4), get(6)};
+    };
+    std::set<std::string> tags;
+    std::size_t links = 0;
+    std::size_t repeatedLinks = 0;
+    for (const auto& area : set.areas) {
+        tags.insert(std::string(reinterpret_cast<const char*>(area.record.data())));
+        std::set<Numbers> distinct;  // an area's links are read sorted: same four numbers, a repeat
+        for (const auto& link : area.links) {
+            distinct.insert(numbersOf(link.data()));
+        }
+        links += area.links.size();
+        repeatedLinks += area.links.size() - distinct.size();
+    }
+    std::set<Numbers> nodeNumbers;
+    for (const auto& node : set.nodes) {
+        nodeNumbers.insert(numbersOf(node.data()));
+    }
+
+    const auto areas = zumdump({"--summary", "ZUMEK.A11"});
+    EXPECT_EQ(areas.exitStatus, 0);
+    EXPECT_EQ(areas.out, "areas               " + std::to_string(set.areas.size()) + "\n" +
+                             "repeated areas      " + std::to_string(set.areas.size() - tags.size()) + "\n" +
+                             "links               " + std::to_string(links) + "\n" +
+                             "repeated links      " + std::to_string(repeatedLinks) + "\n" +
+                             "trailing bytes      0\n");
+    const auto nodes = zumdump({"--summary", "--json", "ZUMEK.N11"});
+    EXPECT_EQ(nodes.out, "{\"file\":\"ZUMEK.N11\",\"kind\":\"nod\",\"layout\":\"1.10\",\"summary\":{\"nodes\":" +
+                             std::to_string(set.nodes.size()) + ",\"repeatedNodes\":" +
+                             std::to_string(set.nodes.size() - nodeNumbers.size()) +
+                             ",\"trailingBytes\":0},\"damage\":[]}\n");
+}
+
+// A fresh configuration: mostly zero blocks, whose runs of zero lines fold into one line each.
+TEST(Zumdump, RunsOfZeroLinesInABlockFoldIntoOne)
+{
+    ScratchDir dir;
+    Bytes config(5443 + 2, 0);
+    config[0] = 1;
+    config[2] = 3;
+    config[181] = 'H';
+    config[583] = 1;
+    writeFileBytes("fresh.cfg", config);
+    const auto run = zumdump({"fresh.cfg"});
+    EXPECT_EQ(run.exitStatus, 0);
+    const std::string settings = "  defaultFlavour  \"H\"\n"
+                                 "  settingsBlock   662 bytes\n"
+                                 "    0000  48 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n"
+                                 "    0010-018f  zero\n"
+                                 "    0190  00 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00\n"
+                                 "    01a0-028f  zero\n"
+                                 "    0290  00 00 00 00 00 00\n"
+                                 "  extensionBlock  160 bytes, all zero\n";
+    EXPECT_NE(run.out.find(settings), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  addresses       none\n"), std::string::npos);
+}
+
+struct DamageCase {
+    const char* name;
+    const char* file;
+    Bytes bytes;
+    int status;
+    std::string line;  // in standard output, or for status 2 the message on standard error
+};
+
+Bytes areaRecord(const Bytes& list)  // a record with the tag "A", then the bytes of its list
+{
+    Bytes bytes(396 + list.size(), 0);
+    bytes[0] = 'A';
+    std::copy(list.begin(), list.end(), bytes.begin() + 396);
+    return bytes;
+}
+
+// A configuration file of the layout whose record has `recordSize` bytes: the version, every other
+// byte zero, an empty address list and an empty item chain.
+Bytes configFile(std::size_t recordSize, std::uint8_t major, std::uint8_t minor)
+{
+    Bytes bytes(recordSize + 2, 0);
+    bytes[0] = major;
+    bytes[2] = minor;
+    return bytes;
+}
+Bytes oldConfig(std::uint8_t major, std::uint8_t minor) { return configFile(5260, major, minor); }
+Bytes currentConfig(std::uint8_t major, std::uint8_t minor) { return configFile(5443, major, minor); }
+
+Bytes firstBytes(Bytes bytes, std::size_t count)
+{
+    bytes.resize(count);
+    return bytes;
+}
+
+Bytes joined(const Bytes& a, const Bytes& b)
+{
+    Bytes both(a.size() + b.size());
+    std::copy(b.begin(), b.end(), std::copy(a.begin(), a.end(), both.begin()));
+    return both;
+}
+
+TEST(Zumdump, DamageIsShownWhereItOccursWithItsStatus)
+{
+    const Bytes entry = {1, 2, 0, 5, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // 2:5/1
+    const Bytes wholeArea = joined(areaRecord(entry), {0});
+    const DamageCase cases[] = {
+        {"cut inside a record", "cut.are", joined(wholeArea, Bytes(100, 7)), 1,
+         "damage at offset 418: 100 bytes at the end make no whole area record"},
+        {"an old record cut after its tag", "cut.a11", joined(wholeArea, Bytes(50, 'B')), 1,
+         "damage at offset 418: area record cut short: 50 of 396 bytes"},
+        {"an old node cut inside its address", "cut.n11", Bytes(98 + 12, 1), 1,
+         "damage at offset 98: 12 bytes at the end make no whole node record"},
+        {"trailing bytes behind the nodes", "trail.nod", Bytes(286 * 2 + 5, 0), 1,
+         "damage at offset 572: 5 bytes at the end make no whole node record"},
+        {"trailing bytes behind the item chain", "trail.cfg", joined(currentConfig(1, 3), {0, 0, 9}), 1,
+         "damage at offset 5445: 3 bytes behind the end of the item chain"},
+        {"a list cut inside an entry", "list.are", areaRecord({1, 2, 0, 5}), 1,
+         "  damage at offset 396: list entry cut short: 4 of 21 bytes, the list has no end marker"},
+        {"a list without its end marker", "list.a11", areaRecord(entry), 1,
+         "  damage at offset 417: list cut short: the file ends before its end marker"},
+        {"a chain without its end marker", "chain.c11", firstBytes(oldConfig(1, 2), 5261), 1,
+         "damage at offset 5261: item chain cut short: the file ends before its end marker"},
+        {"a configuration record cut short", "short.cfg", firstBytes(currentConfig(1, 3), 5000), 1,
+         "damage at offset 0: configuration record cut short: 5000 of 5443 bytes"},
+        {"an empty configuration", "empty.cfg", {}, 1, "damage at offset 0: empty file: no configuration record"},
+        {"an empty node database, which is whole", "empty.nod", {}, 0, ""},
+        {"a configuration of another version", "wrong.c11", oldConfig(1, 3), 2,
+         "zumdump: wrong.c11: configuration version 1.3 does not fit the 1.10 layout, which is version 1.2 "
+         "(minor number 2)\n"},
+        {"a current configuration marked 1.2", "wrong.cfg", currentConfig(1, 2), 2,
+         "zumdump: wrong.cfg: configuration version 1.2 does not fit the 1.22P layout, which is version 1.3\n"},
+    };
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        writeFileBytes(c.file, c.bytes);
+        for (const char* form : {"--summary", "--json", "--canonical"}) {
+            EXPECT_EQ(zumdump({form, c.file}).exitStatus, c.status) << form;
+        }
+        const auto run = zumdump({c.file});
+        EXPECT_EQ(run.exitStatus, c.status);
+        if (c.status == 2) {
+            EXPECT_EQ(run.err, c.line);
+            EXPECT_EQ(run.out, "");
+        } else {
+            EXPECT_EQ(run.err, "");
+            const auto lines = linesOf(run.out);
+            EXPECT_TRUE(c.line.empty() ? lines.empty() : std::find(lines.begin(), lines.end(), c.line) != lines.end())
+                << run.out;
+        }
+    }
+}
+
+TEST(Zumdump, AFileThatCannotBeShownIsReportedAndTheOthersAreStillShown)
+{
+    ScratchDir dir;
+    ASSERT_EQ(mkdir("folder.are", 0755), 0);
+    writeFileBytes("nodes.nod", Bytes(286, 0));
+    const auto run = zumdump({"folder.are", "missing.n11", "nodes.nod"});
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.err, "zumdump: folder.are: not a regular file\nzumdump: missing.n11: No such file or directory\n");
+    EXPECT_NE(run.out.find("file nodes.nod: node database, 1.22P layout\n\nnode 1 at offset 0: 0:0/0\n"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST(Zumdump, KindAndLayoutComeFromTheNameInAnyCaseOrFromTheOptions)
+{
+    ScratchDir dir;
+    writeFileBytes("Zumek.n11", Bytes(98, 0));
+    writeFileBytes("nodes.bin", Bytes(98, 0));
+    const auto byName = zumdump({"zumek.N11"});  // found whatever the case of its name
+    EXPECT_EQ(byName.exitStatus, 0) << byName.err;
+    EXPECT_NE(byName.out.find("  letterFlag      0\n"), std::string::npos);
+    EXPECT_EQ(zumdump({"--kind", "nod", "--layout", "1.10", "nodes.bin"}).out, byName.out);
+    EXPECT_EQ(zumdump({"-k", "NOD", "-l", "1.22p", "nodes.bin"}).out, "damage at offset 0: 98 bytes at the end make no whole node record\n");
+
+    struct Usage {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Usage usages[] = {
+        {{"nodes.bin"}, "zumdump: cannot tell the kind of 'nodes.bin' from its name; give --kind\n"},
+        {{"--kind", "nod", "nodes.bin"}, "zumdump: cannot tell the layout of 'nodes.bin' from its name; give --layout\n"},
+        {{"--kind", "xyz", "nodes.bin"}, "zumdump: unknown kind 'xyz': use cfg, are or nod\n"},
+        {{"--layout", "1.5", "nodes.bin"}, "zumdump: unknown layout '1.5': use 1.10 or 1.22P\n"},
+        {{"--frobnicate", "nodes.bin"}, "zumdump: unknown option '--frobnicate'\n"},
+        {{"--kind"}, "zumdump: option '--kind' needs a value\n"},
+        {{}, "zumdump: no FILE given\n"},
+    };
+    for (const Usage& usage : usages) {
+        const auto run = zumdump(usage.args);
+        EXPECT_EQ(run.exitStatus, 64);
+        EXPECT_EQ(run.err, usage.message + "Try 'zumdump --help' for more information.\n");
+    }
+    const auto help = zumdump({"--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_NE(help.out.find("diff <(zumdump --canonical ZUMEK.A11) <(zumdump ZUMEK.ARE)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zumgrade
