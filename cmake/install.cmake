@@ -30,12 +30,12 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ZUMGRADE_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The long description under the summary line; CPack indents it as the control file wants.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "upgrade ZUMEK file-echo processor data from 1.10 to 1.22P
- zumgrade converts the three data files of a ZUMEK installation (the
- configuration ZUMEK.CFG, the area database ZUMEK.ARE and the node database
- ZUMEK.NOD) from the 1.10 layout to the 1.22P layout, in one run in the data
- directory. The old files stay behind as ZUMEK.C11, ZUMEK.A11 and ZUMEK.N11.
- .
- zumgrade-sample-data writes sample 1.10 data sets for trying it out.")
+  "zumgrade converts the three data files of a ZUMEK installation (the
+configuration ZUMEK.CFG, the area database ZUMEK.ARE and the node database
+ZUMEK.NOD) from the 1.10 layout to the 1.22P layout, in one run in the data
+directory. The old files stay behind as ZUMEK.C11, ZUMEK.A11 and ZUMEK.N11.
+
+zumgrade-sample-data writes sample 1.10 data sets for trying it out.")
 include(CPack)
