@@ -151,8 +151,8 @@ TEST_F(MoveFile, RenamesOnOneDriveAndCopiesBetweenDrives)
         bool renamed;
     };
     const Case cases[] = {
-        {onC("a"), "a", onC("b", 'c'), "b", true},  // C named in upper and lower case
-        {"a", "a", onC("b"), "b", true},                      // no drive letter: the current drive
+        {onC("a"), "a", onC("b", 'c'), "b", true},           // C named in upper and lower case
+        {"a", "a", onC("b"), "b", true},                     // no drive letter: the current drive
         {"c:a", "a", "b", "b", true},
         {"D:\\a", "d/a", "d:\\b", "d/b", true},
         {"a", "a", "D:\\b", "d/b", false},
