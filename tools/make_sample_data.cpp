@@ -1,5 +1,6 @@
 // Writes a 1.10 data set (ZUMEK.CFG, ZUMEK.ARE, ZUMEK.NOD) into a directory, for trying the
-// program out and for benchmarks. The same options always give the same files.
+// program out and for benchmarks. The same options always give the same files. Status 0 when the
+// files are written (or on --help), 1 when they cannot be, 2 for a wrong command line.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,12 +11,13 @@
 
 namespace {
 
-void usage()
+void usage(std::FILE* to)
 {
-    std::fprintf(stderr,
-                 "usage: zumgrade-sample-data [--seed N] [--areas N] [--nodes N] [--links N] DIRECTORY\n"
-                 "  writes ZUMEK.CFG, ZUMEK.ARE and ZUMEK.NOD in the 1.10 layout into DIRECTORY\n"
-                 "  defaults: seed 1, 40 areas, 40 nodes, about 6 links per area\n");
+    std::fputs("usage: zumgrade-sample-data [--seed N] [--areas N] [--nodes N] [--links N] DIRECTORY\n"
+               "  writes ZUMEK.CFG, ZUMEK.ARE and ZUMEK.NOD in the 1.10 layout into DIRECTORY,\n"
+               "  which is created if needed\n"
+               "  defaults: seed 1, 40 areas, 40 nodes, about 6 links per area\n",
+               to);
 }
 
 bool parseCount(const char* text, std::size_t& out)
@@ -38,6 +40,10 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         std::size_t* target = nullptr;
         std::size_t seed = size.seed;
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            usage(stdout);
+            return 0;
+        }
         if (std::strcmp(argv[i], "--seed") == 0) {
             target = &seed;
         } else if (std::strcmp(argv[i], "--areas") == 0) {
@@ -50,17 +56,17 @@ int main(int argc, char** argv)
             directory = argv[i];
             continue;
         } else {
-            usage();
+            usage(stderr);
             return 2;
         }
         if (i + 1 >= argc || !parseCount(argv[++i], *target)) {
-            usage();
+            usage(stderr);
             return 2;
         }
         size.seed = static_cast<unsigned>(seed);
     }
     if (directory.empty()) {
-        usage();
+        usage(stderr);
         return 2;
     }
     try {

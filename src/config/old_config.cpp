@@ -24,7 +24,8 @@ static_assert(std::size(OldConfigImage{}.slots) == std::size(ConfigImage{}.slots
 // the bytes that were there; the rest of it stays as it was (zero after the record was cleared).
 void readBlock(std::FILE* in, std::span<std::uint8_t> field)
 {
-    (void)std::fread(field.data(), 1, field.size(), in);
+    // Fewer bytes than the field holds is no error here, so the count is deliberately unused.
+    [[maybe_unused]] const std::size_t count = std::fread(field.data(), 1, field.size(), in);
 }
 
 // A single byte; beyond the end of the file it is taken as 0xFF, the end-of-file indication of a

@@ -5,10 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace zumgrade {
+#include "driver/version.h"  // versionText
 
-// Names both the program and the layout of the files that it writes.
-inline constexpr char versionText[] = "1.22P";
+namespace zumgrade {
 
 // Writes the banner, the title and the separator line to standard output.
 void printBanner();

@@ -21,10 +21,19 @@ struct ModelList {
     std::vector<NetAddress> entries;
     std::optional<std::size_t> cursor;
 
+    // Once this is inlined, g++ 12 takes the value of a disengaged position for read
+    // (-Wmaybe-uninitialized, a known false positive): it is read only when engaged.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
     const NetAddress* at(std::optional<std::size_t> position) const
     {
         return position ? &entries[*position] : nullptr;
     }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     const NetAddress* first()
     {
         cursor = entries.empty() ? std::nullopt : std::optional<std::size_t>(0);

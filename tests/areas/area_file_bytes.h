@@ -50,7 +50,14 @@ void putText(std::array<std::uint8_t, N>& field, std::string_view text)
     }
 }
 
-inline void append(ByteVector& to, const ByteVector& bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }
+// Grows the vector and copies, where a range insert would do: g++ 12 warns falsely about the
+// insert (-Wstringop-overflow) once it is inlined at -O2 and above.
+inline void append(ByteVector& to, const ByteVector& bytes)
+{
+    const std::size_t end = to.size();
+    to.resize(end + bytes.size());
+    std::copy(bytes.begin(), bytes.end(), to.begin() + static_cast<std::ptrdiff_t>(end));
+}
 
 // An address list in stream form: marker 1 and the address per entry, then a 0.
 inline ByteVector listBytes(const std::vector<NetAddress>& addresses)

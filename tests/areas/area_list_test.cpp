@@ -46,6 +46,14 @@ TEST(AreaList, NeighboursFollowTagOrderBothWays)
     EXPECT_TRUE(list.empty());
 }
 
+// Tag number `n` of an ascending run: K100000, K100001, ...
+std::string ascendingTag(int n)
+{
+    std::string tag = "K";
+    tag += std::to_string(100000 + n);
+    return tag;
+}
+
 // Tags partly in order and partly not, with many repeated tags.
 std::vector<std::string> mixedTags()
 {
@@ -54,7 +62,7 @@ std::vector<std::string> mixedTags()
     for (int i = 0; i < 3000; ++i) {
         std::string tag;
         if (i % 3 != 0) {
-            tag = "K" + std::to_string(100000 + i);  // an ascending run
+            tag = ascendingTag(i);
         } else {
             const std::size_t length = 1 + random() % 3;
             for (std::size_t k = 0; k < length; ++k) {
@@ -105,7 +113,7 @@ TEST(AreaList, MatchesStableSortKeepingFirstOfEachTag)
     std::vector<std::string> ascending;
     std::vector<std::string> ascendingWithRepeats;
     for (int i = 0; i < 1000; ++i) {
-        ascending.push_back("K" + std::to_string(100000 + i));
+        ascending.push_back(ascendingTag(i));
         ascendingWithRepeats.insert(ascendingWithRepeats.end(), 1 + i % 3, ascending.back());
     }
     const std::string fullWidth(21, '\xE9');  // no NUL inside the field

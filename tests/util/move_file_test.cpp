@@ -130,8 +130,13 @@ class MoveFile : public ::testing::Test {
 protected:
     void SetUp() override { fs::create_directory("d"); }
 
-    // The scratch entry `name` as a full path on drive C.
-    std::string onC(const std::string& name) const { return "C:" + withBackslashes(scratch_.path() + "/" + name); }
+    // The scratch entry `name` as a full path on drive C, its letter written as `letter`.
+    std::string onC(const std::string& name, char letter = 'C') const
+    {
+        std::string path{letter, ':'};
+        path += withBackslashes(scratch_.path() + "/" + name);
+        return path;
+    }
 
     test::ScratchDir scratch_;
     test::DriveGuard driveD_{'D', scratch_.path() + "/d"};
@@ -147,8 +152,8 @@ TEST_F(MoveFile, RenamesOnOneDriveAndCopiesBetweenDrives)
         bool renamed;
     };
     const Case cases[] = {
-        {onC("a"), "a", "c" + onC("b").substr(1), "b", true},  // C named in upper and lower case
-        {"a", "a", onC("b"), "b", true},                      // no drive letter: the current drive
+        {onC("a"), "a", onC("b", 'c'), "b", true},           // C named in upper and lower case
+        {"a", "a", onC("b"), "b", true},                     // no drive letter: the current drive
         {"c:a", "a", "b", "b", true},
         {"D:\\a", "d/a", "d:\\b", "d/b", true},
         {"a", "a", "D:\\b", "d/b", false},

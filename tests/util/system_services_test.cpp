@@ -25,10 +25,14 @@ std::string withBackslashes(std::string path)
 
 TEST(DateTime, AgreesWithTheSystemClock)
 {
-    const std::time_t before = std::time(nullptr);
+    // The bounds are read from the clock the program reads: std::time() may lag it near the turn
+    // of a second.
+    std::timespec before{};
+    std::timespec_get(&before, TIME_UTC);
     DateTimeRecord now;
     getDateTime(now);
-    const std::time_t after = std::time(nullptr);
+    std::timespec after{};
+    std::timespec_get(&after, TIME_UTC);
 
     ASSERT_GE(now.month, 1);
     ASSERT_LE(now.month, 12);
@@ -48,8 +52,8 @@ TEST(DateTime, AgreesWithTheSystemClock)
     local.tm_sec = now.seconds;
     local.tm_isdst = -1;
     const std::time_t reported = std::mktime(&local);
-    EXPECT_GE(reported, before);
-    EXPECT_LE(reported, after);
+    EXPECT_GE(reported, before.tv_sec);
+    EXPECT_LE(reported, after.tv_sec);
 }
 
 TEST(CurrentDirectory, IsTheWorkingDirectoryBelowTheRootOfDriveC)

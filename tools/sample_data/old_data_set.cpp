@@ -1,11 +1,12 @@
 #include "old_data_set.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <filesystem>
 #include <random>
-#include <stdexcept>
 #include <string_view>
+#include <system_error>
 
 namespace zumgrade::sample {
 namespace {
@@ -209,13 +210,18 @@ void appendAddressList(std::vector<Byte>& out, const std::vector<AddressBytes>& 
     out.push_back(0);
 }
 
+// Writes the whole file; a failure names the file and gives the system's reason.
 void writeFile(const std::string& path, const std::vector<Byte>& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        throw std::runtime_error("cannot write " + path);
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    bool written = out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    int error = errno;
+    if (out != nullptr && std::fclose(out) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
+        throw std::system_error(error, std::generic_category(), "cannot write " + path);
     }
 }
 
@@ -265,6 +271,11 @@ std::vector<Byte> oldNodeFile(const std::vector<std::array<Byte, 98>>& nodes)
 
 void writeOldFiles(const OldDataSet& set, const std::string& directory)
 {
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (error) {
+        throw std::system_error(error, "cannot create " + directory);
+    }
     writeFile(directory + "/ZUMEK.CFG", oldConfigFile(set.config));
     writeFile(directory + "/ZUMEK.ARE", oldAreaFile(set.areas));
     writeFile(directory + "/ZUMEK.NOD", oldNodeFile(set.nodes));
