@@ -35,12 +35,12 @@ bool writeAreas(AreaList& areas, std::FILE* out)
 
 AreaList readAreaDatabase()
 {
-    const FilePtr in = openForReading(areaDatabaseName);
-    if (in == nullptr) {
+    const InputFile in = openForReading(areaDatabaseName);
+    if (!in) {
         return {};
     }
     // A trailing piece shorter than a record ends the reading like the end of the file.
-    return readAreas(in.get(), [](std::FILE* from, AreaRecord& area) {
+    return readAreas(in.get(), in.size(), [](std::FILE* from, AreaRecord& area) {
         if (std::fread(&area.image, sizeof area.image, 1, from) != 1) {
             return false;
         }
@@ -49,10 +49,10 @@ AreaList readAreaDatabase()
     });
 }
 
-bool writeAreaDatabase(AreaList&& list, std::string* reason)
+bool writeAreaDatabase(AreaList&& list, std::string* reason, const NewFilePlace& place)
 {
     AreaList areas = std::move(list);  // released on return, whether written or not
-    AtomicFileWriter writer(areaDatabaseName);
+    AtomicFileWriter writer(areaDatabaseName, place);
     // After a failed write nothing is committed; the writer then removes its temporary file.
     const bool written = writer.ok() && writeAreas(areas, writer.stream()) && writer.commit();
     if (!written && reason != nullptr) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "areas/area_list.h"
+#include "platform/data_file.h"
 
 namespace zumgrade {
 
@@ -26,5 +27,10 @@ int readOldAreaRecord(std::FILE* in, AreaRecord& record);
 // zero, and of its list the entries read whole. An empty list when the file cannot be opened or
 // holds no record. Costs n log n for areas in any order, linear for areas stored in tag order.
 AreaList loadOldAreaDatabase();
+
+// As above, and tells in `report` what became of the reading: a failure to open or to read the
+// file (an I/O error, not its end), or too little memory, gives an empty list and the reason; on
+// success `report.source` tells the mode, owner and group of the file that was read.
+AreaList loadOldAreaDatabase(ReadReport& report);
 
 }  // namespace zumgrade

@@ -42,17 +42,17 @@ bool writeContent(ConfigRecord& config, std::FILE* out)
     return writeByte(0, out);
 }
 
-[[noreturn]] void endWrongConfig(FilePtr& file)
+[[noreturn]] void endWrongConfig(InputFile& file)
 {
-    file.reset();
+    file = InputFile();
     std::exit(wrongConfigStatus);
 }
 
 }  // namespace
 
-bool writeConfig(std::string* reason)
+bool writeConfig(std::string* reason, const NewFilePlace& place)
 {
-    AtomicFileWriter writer(configFileName);
+    AtomicFileWriter writer(configFileName, place);
     if (!writer.ok()) {
         reportError("Unable to open configuration file, zumek.cfg\n");
         if (reason != nullptr) {
@@ -72,7 +72,7 @@ bool writeConfig(std::string* reason)
 
 int loadConfig()
 {
-    FilePtr file = openForReading(configFileName);
+    InputFile file = openForReading(configFileName);
     if (!file) {
         globalConfig = freshConfig();
         return 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <span>
 
 #include "address/address_list.h"
@@ -28,17 +29,10 @@ void readBlock(std::FILE* in, std::span<std::uint8_t> field)
 // one-byte read kept as a byte.
 std::uint8_t readSingleByte(std::FILE* in) { return static_cast<std::uint8_t>(std::fgetc(in)); }
 
-}  // namespace
-
-int loadOldConfig()
+// The steps of loadOldConfig once the file is open. False (with its message written) for a wrong
+// version, unless a read failed, which the caller tells.
+bool readOldConfig(std::FILE* in)
 {
-    FilePtr file = openForReading("zumek.c11");
-    if (!file) {
-        std::fputs("  Open of ZUMEK.C11 failed\n", stdout);
-        return 0;
-    }
-    std::FILE* in = file.get();
-
     globalConfig = ConfigRecord{};
     ConfigImage& image = globalConfig.image;
 
@@ -47,9 +41,12 @@ int loadOldConfig()
     image.versionMajor = readWord(in);
     image.versionMinor = static_cast<std::int16_t>(readWord(in) + 1);
     if (image.versionMinor != 3) {
+        if (std::ferror(in)) {
+            return false;  // the numbers were not read: the caller tells why
+        }
         std::printf("  Config version numbers (%d.%d) wrong\n", static_cast<int>(image.versionMajor.value()),
                     static_cast<int>(image.versionMinor.value()));
-        return 0;
+        return false;
     }
 
     for (int i = 0; i < 3; ++i) {
@@ -83,13 +80,44 @@ int loadOldConfig()
     for (int marker = std::fgetc(in); marker != 0 && marker != EOF; marker = std::fgetc(in)) {
         std::uint8_t oldItem[oldItemSize];
         if (std::fread(oldItem, 1, oldItemSize, in) != oldItemSize) {
-            return 1;  // an item cut short is dropped; the ones before it stay
+            return true;  // an item cut short is dropped; the ones before it stay
         }
         ConfigItemImage item{};
         std::copy_n(oldItem, item.itemData.size(), item.itemData.begin());
         globalConfig.items.push_back(item);  // the old link bytes are dropped
     }
-    return 1;
+    return true;
+}
+
+}  // namespace
+
+int loadOldConfig()
+{
+    return loadOldConfig(nullptr);
+}
+
+int loadOldConfig(std::optional<FileAttributes>* source)
+{
+    const InputFile file = openForReading("zumek.c11");
+    if (!file) {
+        std::fputs("  Open of ZUMEK.C11 failed\n", stdout);
+        return 0;
+    }
+    if (source != nullptr) {
+        *source = file.attributes();
+    }
+    try {
+        if (readOldConfig(file.get()) && file.readOutcome()) {
+            return 1;
+        }
+    } catch (const std::bad_alloc&) {
+        std::printf("  %s\n", notEnoughMemory().reason().c_str());
+        return 0;
+    }
+    if (const Outcome read = file.readOutcome(); !read) {
+        std::printf("  %s\n", read.reason().c_str());
+    }
+    return 0;
 }
 
 }  // namespace zumgrade

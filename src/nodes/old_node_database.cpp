@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 #include <span>
+#include <unordered_set>
 #include <vector>
 
 #include "nodes/old_node_record.h"
@@ -74,54 +76,102 @@ int readOldNodeRecord(std::FILE* file, NodeRecord& record)
     return 1;
 }
 
+namespace {
+
+// Tells whether an address comes for the first time. Addresses that keep rising, as in a file
+// written in order, cost one comparison each; the first one out of order brings in a set of the
+// keys of all records kept.
+class FirstOfEachAddress {
+public:
+    bool isFirst(std::uint64_t key, const std::vector<NodeRecord>& kept)
+    {
+        if (inOrder_) {
+            if (kept.empty() || key > last_) {
+                last_ = key;
+                return true;
+            }
+            if (key == last_) {
+                return false;
+            }
+            inOrder_ = false;
+            seen_.reserve(2 * kept.size());
+            for (const NodeRecord& record : kept) {
+                seen_.insert(nodeOrderKey(record.address));
+            }
+        }
+        return seen_.insert(key).second;
+    }
+
+private:
+    bool inOrder_ = true;
+    std::uint64_t last_ = 0;
+    std::unordered_set<std::uint64_t> seen_;
+};
+
+constexpr std::size_t recordsPerChunk = 4096;
+
+// The records of the stream, the first of each address in file order.
+std::vector<NodeRecord> readFirstOfEachAddress(std::FILE* in, std::uint64_t fileSize)
+{
+    std::vector<NodeRecord> kept;
+    // Room for every record the file can hold, so that the records are never moved as they come;
+    // only what is filled takes memory. Where even the room cannot be had, the vector grows.
+    try {
+        kept.reserve(static_cast<std::size_t>(fileSize / sizeof(OldNodeRecord) + 1));
+    } catch (const std::bad_alloc&) {
+    }
+    // The defaults depend only on the configuration, which does not change while loading.
+    const NodeRecord defaults = nodeRecordDefaults();
+    FirstOfEachAddress addresses;
+    std::vector<std::uint8_t> chunk(recordsPerChunk * sizeof(OldNodeRecord));
+    for (;;) {
+        // A short count comes only at the end of the file (or at a failed read, which the caller
+        // tells); its last piece is a record cut short, taken when its address is whole.
+        const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), in);
+        for (std::size_t offset = 0; offset + sizeof(NetAddress) <= got; offset += sizeof(OldNodeRecord)) {
+            NetAddress address{};
+            std::memcpy(&address, chunk.data() + offset, sizeof address);
+            if (!addresses.isFirst(nodeOrderKey(address), kept)) {
+                continue;
+            }
+            NodeRecord& record = kept.emplace_back(defaults);
+            const std::size_t held = std::min(sizeof(OldNodeRecord), got - offset);
+            convertOldNodeRecord(std::span<const std::uint8_t>(chunk).subspan(offset, held), record);
+        }
+        if (got < chunk.size()) {
+            return kept;
+        }
+    }
+}
+
+}  // namespace
+
 NodeList loadOldNodeDatabase()
 {
-    NodeList list;
-    FilePtr file = openForReading(oldNodeDatabaseName);
+    ReadReport ignored;
+    return loadOldNodeDatabase(ignored);
+}
+
+NodeList loadOldNodeDatabase(ReadReport& report)
+{
+    const InputFile file = openForReading(oldNodeDatabaseName);
     if (!file) {
-        return list;
+        report = {file.openOutcome(), std::nullopt};
+        return {};
     }
-    // The whole file is read at once; each record is converted where it lies.
-    const std::vector<std::uint8_t> bytes = readWholeFile<std::uint8_t>(file.get());
-
-    // Every record whose address the file holds whole, a last one cut short included.
-    struct Place {
-        std::uint64_t key;
-        std::size_t offset;
-    };
-    std::vector<Place> places;
-    places.reserve(bytes.size() / sizeof(OldNodeRecord) + 1);
-    for (std::size_t offset = 0; offset + sizeof(NetAddress) <= bytes.size(); offset += sizeof(OldNodeRecord)) {
-        NetAddress address{};
-        std::memcpy(&address, bytes.data() + offset, sizeof address);
-        places.push_back({nodeOrderKey(address), offset});
-    }
-
-    // Taken in address order, every record joins the list at its tail, and out-of-order input
-    // costs one sort instead of a search per record. The sort is stable, so of several records
-    // with the same address the first in the file comes first and stays, as in file order.
-    auto byKey = [](const Place& a, const Place& b) { return a.key < b.key; };
-    if (!std::is_sorted(places.begin(), places.end(), byKey)) {
-        std::stable_sort(places.begin(), places.end(), byKey);
-    }
-
-    // The defaults depend only on the configuration, which does not change while loading. Each
-    // record is converted straight into its place; of equal addresses only the first is taken.
-    const NodeRecord defaults = nodeRecordDefaults();
-    const std::span<const std::uint8_t> fileBytes(bytes);
-    std::vector<NodeRecord> records;
-    records.reserve(places.size());
-    for (std::size_t i = 0; i < places.size(); ++i) {
-        if (i > 0 && places[i].key == places[i - 1].key) {
-            continue;
+    report.source = file.attributes();
+    try {
+        std::vector<NodeRecord> records = readFirstOfEachAddress(file.get(), file.size());
+        report.outcome = file.readOutcome();
+        if (!report.outcome) {
+            return {};
         }
-        NodeRecord& record = records.emplace_back(defaults);
-        const std::size_t held = std::min(sizeof(OldNodeRecord), bytes.size() - places[i].offset);
-        convertOldNodeRecord(fileBytes.subspan(places[i].offset, held), record);
+        // No two records share an address by now; the list puts them into address order.
+        return nodeListOf(std::move(records));
+    } catch (const std::bad_alloc&) {
+        report.outcome = notEnoughMemory();
+        return {};
     }
-    // In strict order by now, so the list takes the records over as they stand.
-    list = nodeListOf(std::move(records));
-    return list;
 }
 
 }  // namespace zumgrade

@@ -67,13 +67,14 @@ TEST(CaseBlindNames, LooksInTheDirectoryThatThePathNames)
 TEST(DataFile, OpensForReadingByCaseBlindName)
 {
     ScratchDir dir;
-    EXPECT_EQ(openForReading("zumek.are"), nullptr);
+    EXPECT_FALSE(openForReading("zumek.are"));
+    EXPECT_EQ(openForReading("zumek.are").openOutcome().errorNumber(), ENOENT);
     writeFileBytes("ZUMEK.ARE", someBytes);
-    FilePtr file = openForReading("zumek.are");
-    ASSERT_NE(file, nullptr);
+    const InputFile file = openForReading("zumek.are");
+    ASSERT_TRUE(file);
     EXPECT_EQ(std::fgetc(file.get()), 1);
     writeFileBytes("zumek.are", someBytes);
-    EXPECT_EQ(openForReading("zumek.are"), nullptr) << "two case variants: none is picked";
+    EXPECT_FALSE(openForReading("zumek.are")) << "two case variants: none is picked";
 }
 
 TEST(NoReplaceRename, RenamesAndTellsTheNameTheSourceHad)
