@@ -93,8 +93,9 @@ AtomicFileWriter::AtomicFileWriter(std::string_view finalName, const std::option
     replacing_ = resolved.lookup == NameLookup::found;
 
     // An unnamed temporary can only be linked to a free name, which is what a new file needs.
-    if (!replacing_) {
-        sink_.fd = fs::open(directoryOf(finalName_).c_str(), O_TMPFILE | O_WRONLY, 0600);
+    // It is linked through /proc, so without /proc the named form is taken.
+    if (!replacing_ && access("/proc/self/fd", X_OK) == 0) {
+        sink_.fd = fs::openUnnamed(directoryOf(finalName_).c_str());
         if (sink_.fd >= 0) {
             unnamed_ = true;
         } else if (!unnamedNotOffered(errno)) {
@@ -256,7 +257,8 @@ bool AtomicFileWriter::commit()
         // The name may not last: take it away again, so that a failure leaves no file behind.
         // (A replaced file cannot be brought back; it is only replaced when it stood there first.)
         fail(err);
-        if (!replacing_) {
+        // It is linked through /proc, so without /proc the named form is taken.
+    if (!replacing_ && access("/proc/self/fd", X_OK) == 0) {
             fs::unlink(finalName_.c_str());
         }
         return false;

@@ -45,6 +45,7 @@ const char* callName(Call call)
 {
     switch (call) {
     case Call::open: return "open";
+    case Call::openUnnamed: return "open of an unnamed file";
     case Call::read: return "read";
     case Call::write: return "write";
     case Call::syncFile: return "fsync of a file";
@@ -68,6 +69,14 @@ int open(const char* path, int flags, mode_t mode)
         fd = ::open(path, flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+int openUnnamed(const char* directory)
+{
+    if (injected(Call::openUnnamed)) {
+        return -1;
+    }
+    return ::open(directory, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
 }
 
 ssize_t read(int fd, void* buffer, std::size_t size)

@@ -14,7 +14,8 @@ namespace zumgrade::fs {
 
 // The kinds of call that can be made to fail.
 enum class Call {
-    open,             // open, also of a directory and of an unnamed temporary file
+    open,             // open of a file or a directory
+    openUnnamed,      // open of an unnamed temporary file (EOPNOTSUPP, EISDIR: not offered here)
     read,
     write,
     syncFile,         // fsync of a file
@@ -25,11 +26,14 @@ enum class Call {
     changeMode,       // fchmod
     changeOwner,      // fchown
 };
-inline constexpr Call allCalls[] = {Call::open,   Call::read,           Call::write, Call::syncFile,   Call::syncDirectory,
-                                    Call::rename, Call::renameNoReplace, Call::link,  Call::changeMode, Call::changeOwner};
+inline constexpr Call allCalls[] = {Call::open,          Call::openUnnamed, Call::read,       Call::write,
+                                    Call::syncFile,      Call::syncDirectory, Call::rename,   Call::renameNoReplace,
+                                    Call::link,          Call::changeMode,  Call::changeOwner};
 const char* callName(Call call);
 
 int open(const char* path, int flags, mode_t mode = 0);
+// Opens an unnamed temporary file for writing in `directory` (O_TMPFILE), private to its owner.
+int openUnnamed(const char* directory);
 ssize_t read(int fd, void* buffer, std::size_t size);
 ssize_t write(int fd, const void* data, std::size_t size);
 int syncFile(int fd);

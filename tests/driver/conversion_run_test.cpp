@@ -141,7 +141,7 @@ TEST(ConversionRun, ANewFileThatCannotBeWrittenStopsTheRunWithStatusThree)
         ScratchDir dir;
         const OldDataSet set = sample::makeSampleDataSet(c.size);
         const OldFiles old = placeOldFiles(set);
-        const auto run = runProgram(ZUMGRADE_EXE, {}, {.input = {}, .fileSizeLimit = c.limit});
+        const auto run = runProgram(ZUMGRADE_EXE, {}, {.input = {}, .fileSizeLimit = c.limit, .inChild = {}});
         EXPECT_EQ(run.exitStatus, 3) << c.file;
         EXPECT_EQ(run.out, startOfRun + c.out + "  ERROR : Cannot write " + c.file + "\n  File too large\n\n");
         Names expected = c.newFiles;
