@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <span>
-#include <unordered_set>
+#include <numeric>
+#include <utility>
 #include <vector>
 
 #include "nodes/old_node_record.h"
@@ -78,46 +80,126 @@ int readOldNodeRecord(std::FILE* file, NodeRecord& record)
 
 namespace {
 
+// A set of address keys, open addressing in one flat table: no allocation per key.
+class KeySet {
+public:
+    // True when `key` was not in the set; it is then added.
+    bool insert(std::uint64_t key)
+    {
+        if (key == emptySlot) {
+            return !std::exchange(hasEmptySlotKey_, true);
+        }
+        if (2 * (used_ + 1) > slots_.size()) {
+            grow();
+        }
+        for (std::size_t i = slotOf(key);; i = (i + 1) & (slots_.size() - 1)) {
+            if (slots_[i] == key) {
+                return false;
+            }
+            if (slots_[i] == emptySlot) {
+                slots_[i] = key;
+                ++used_;
+                return true;
+            }
+        }
+    }
+
+private:
+    static constexpr std::uint64_t emptySlot = 0;
+
+    std::size_t slotOf(std::uint64_t key) const
+    {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> shift_);
+    }
+
+    void grow()
+    {
+        std::vector<std::uint64_t> old = std::exchange(slots_, std::vector<std::uint64_t>(std::max<std::size_t>(64, 2 * slots_.size()), emptySlot));
+        shift_ = 64 - static_cast<unsigned>(std::countr_zero(slots_.size()));
+        used_ = 0;
+        for (const std::uint64_t key : old) {
+            if (key != emptySlot) {
+                insert(key);
+            }
+        }
+    }
+
+    std::vector<std::uint64_t> slots_;  // a power of two in size, at most half full
+    unsigned shift_ = 64;
+    std::size_t used_ = 0;
+    bool hasEmptySlotKey_ = false;
+};
+
+// The first record of each address, in file order, with the address keys beside them.
+struct KeptRecords {
+    std::vector<NodeRecord> records;
+    std::vector<std::uint64_t> keys;  // keys[i] is the key of records[i]
+};
+
 // Tells whether an address comes for the first time. Addresses that keep rising, as in a file
 // written in order, cost one comparison each; the first one out of order brings in a set of the
 // keys of all records kept.
 class FirstOfEachAddress {
 public:
-    bool isFirst(std::uint64_t key, const std::vector<NodeRecord>& kept)
+    bool isFirst(std::uint64_t key, const KeptRecords& kept)
     {
         if (inOrder_) {
-            if (kept.empty() || key > last_) {
-                last_ = key;
+            if (kept.keys.empty() || key > kept.keys.back()) {
                 return true;
             }
-            if (key == last_) {
+            if (key == kept.keys.back()) {
                 return false;
             }
             inOrder_ = false;
-            seen_.reserve(2 * kept.size());
-            for (const NodeRecord& record : kept) {
-                seen_.insert(nodeOrderKey(record.address));
+            for (const std::uint64_t seen : kept.keys) {
+                seen_.insert(seen);
             }
         }
-        return seen_.insert(key).second;
+        return seen_.insert(key);
     }
 
 private:
     bool inOrder_ = true;
-    std::uint64_t last_ = 0;
-    std::unordered_set<std::uint64_t> seen_;
+    KeySet seen_;
 };
+
+// Puts the records into ascending key order in place: each cycle of the rearrangement is followed
+// with one record set aside, so that no second vector of records is needed.
+void sortInPlace(KeptRecords& kept)
+{
+    std::vector<std::size_t> sources(kept.keys.size());
+    std::iota(sources.begin(), sources.end(), std::size_t{0});
+    std::sort(sources.begin(), sources.end(), [&](std::size_t a, std::size_t b) { return kept.keys[a] < kept.keys[b]; });
+    std::vector<NodeRecord>& records = kept.records;
+    for (std::size_t start = 0; start < records.size(); ++start) {
+        if (sources[start] == start) {
+            continue;  // in place already, or done as part of an earlier cycle
+        }
+        const NodeRecord aside = records[start];
+        std::size_t place = start;
+        while (sources[place] != start) {
+            const std::size_t from = sources[place];
+            records[place] = records[from];
+            sources[place] = place;
+            place = from;
+        }
+        records[place] = aside;
+        sources[place] = place;
+    }
+}
 
 constexpr std::size_t recordsPerChunk = 4096;
 
 // The records of the stream, the first of each address in file order.
-std::vector<NodeRecord> readFirstOfEachAddress(std::FILE* in, std::uint64_t fileSize)
+KeptRecords readFirstOfEachAddress(std::FILE* in, std::uint64_t fileSize)
 {
-    std::vector<NodeRecord> kept;
+    KeptRecords kept;
     // Room for every record the file can hold, so that the records are never moved as they come;
-    // only what is filled takes memory. Where even the room cannot be had, the vector grows.
+    // only what is filled takes memory. Where even the room cannot be had, the vectors grow.
     try {
-        kept.reserve(static_cast<std::size_t>(fileSize / sizeof(OldNodeRecord) + 1));
+        const auto most = static_cast<std::size_t>(fileSize / sizeof(OldNodeRecord) + 1);
+        kept.records.reserve(most);
+        kept.keys.reserve(most);
     } catch (const std::bad_alloc&) {
     }
     // The defaults depend only on the configuration, which does not change while loading.
@@ -131,10 +213,12 @@ std::vector<NodeRecord> readFirstOfEachAddress(std::FILE* in, std::uint64_t file
         for (std::size_t offset = 0; offset + sizeof(NetAddress) <= got; offset += sizeof(OldNodeRecord)) {
             NetAddress address{};
             std::memcpy(&address, chunk.data() + offset, sizeof address);
-            if (!addresses.isFirst(nodeOrderKey(address), kept)) {
+            const std::uint64_t key = nodeOrderKey(address);
+            if (!addresses.isFirst(key, kept)) {
                 continue;
             }
-            NodeRecord& record = kept.emplace_back(defaults);
+            NodeRecord& record = kept.records.emplace_back(defaults);
+            kept.keys.push_back(key);
             const std::size_t held = std::min(sizeof(OldNodeRecord), got - offset);
             convertOldNodeRecord(std::span<const std::uint8_t>(chunk).subspan(offset, held), record);
         }
@@ -161,13 +245,18 @@ NodeList loadOldNodeDatabase(ReadReport& report)
     }
     report.source = file.attributes();
     try {
-        std::vector<NodeRecord> records = readFirstOfEachAddress(file.get(), file.size());
+        KeptRecords kept = readFirstOfEachAddress(file.get(), file.size());
         report.outcome = file.readOutcome();
         if (!report.outcome) {
             return {};
         }
-        // No two records share an address by now; the list puts them into address order.
-        return nodeListOf(std::move(records));
+        // No two records share an address by now. Once in address order, the list takes the
+        // records over as they stand.
+        if (!std::is_sorted(kept.keys.begin(), kept.keys.end())) {
+            sortInPlace(kept);
+        }
+        kept.keys = {};
+        return nodeListOf(std::move(kept.records));
     } catch (const std::bad_alloc&) {
         report.outcome = notEnoughMemory();
         return {};

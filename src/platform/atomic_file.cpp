@@ -170,16 +170,17 @@ bool AtomicFileWriter::giveAttributes()
         }
         return true;
     }
-    bool ownerKept = fs::changeOwner(sink_.fd, like_->owner, like_->group) == 0;
+    const bool ownerKept = fs::changeOwner(sink_.fd, like_->owner, like_->group) == 0;
     bool groupKept = ownerKept;
     if (!ownerKept) {
         const int err = errno;
         groupKept = fs::changeOwner(sink_.fd, static_cast<uid_t>(-1), like_->group) == 0;
         struct stat now{};
         fstat(sink_.fd, &now);
-        std::fprintf(stderr, "zumgrade: %s could not keep the %s %s of the file it replaces (%s); it belongs to %s\n",
-                     finalName_.c_str(), groupKept ? "owner" : "owner and group",
-                     describeOwner(like_->owner, like_->group).c_str(), Outcome::failure(err).reason().c_str(),
+        const std::string lost = groupKept ? "owner " + std::to_string(like_->owner)
+                                           : "owner and group " + describeOwner(like_->owner, like_->group);
+        std::fprintf(stderr, "zumgrade: %s: could not keep the %s of the file it replaces (%s); it belongs to %s\n",
+                     finalName_.c_str(), lost.c_str(), Outcome::failure(err).reason().c_str(),
                      describeOwner(now.st_uid, now.st_gid).c_str());
     }
     // Set-id bits are kept only for the owner and group they were meant for.

@@ -311,7 +311,7 @@ TEST(FaultSweep, AnOwnerThatCannotBeKeptIsToldAndTheRunGoesOn)
     const RunResult run = runHere();
     fs::resetFaults();
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.err.find("ZUMEK.ARE could not keep the owner and group"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("zumgrade: ZUMEK.ARE: could not keep the owner and group "), std::string::npos) << run.err;
     struct stat info{};
     ASSERT_EQ(stat("ZUMEK.ARE", &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
