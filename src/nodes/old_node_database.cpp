@@ -6,7 +6,6 @@
 #include <cstring>
 #include <new>
 #include <span>
-#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -83,6 +82,14 @@ namespace {
 // A set of address keys, open addressing in one flat table: no allocation per key.
 class KeySet {
 public:
+    // Makes room for `count` keys before the table must grow.
+    void reserve(std::size_t count)
+    {
+        if (2 * count > slots_.size()) {
+            resize(std::bit_ceil(std::max<std::size_t>(64, 2 * count)));
+        }
+    }
+
     // True when `key` was not in the set; it is then added.
     bool insert(std::uint64_t key)
     {
@@ -104,6 +111,14 @@ public:
         }
     }
 
+    // Asks for the key's slot to be brought into the cache ahead of an insert.
+    void prefetch(std::uint64_t key) const
+    {
+        if (!slots_.empty()) {
+            __builtin_prefetch(&slots_[slotOf(key)]);
+        }
+    }
+
 private:
     static constexpr std::uint64_t emptySlot = 0;
 
@@ -112,9 +127,11 @@ private:
         return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> shift_);
     }
 
-    void grow()
+    void grow() { resize(std::max<std::size_t>(64, 2 * slots_.size())); }
+
+    void resize(std::size_t slots)
     {
-        std::vector<std::uint64_t> old = std::exchange(slots_, std::vector<std::uint64_t>(std::max<std::size_t>(64, 2 * slots_.size()), emptySlot));
+        std::vector<std::uint64_t> old = std::exchange(slots_, std::vector<std::uint64_t>(slots, emptySlot));
         shift_ = 64 - static_cast<unsigned>(std::countr_zero(slots_.size()));
         used_ = 0;
         for (const std::uint64_t key : old) {
@@ -130,10 +147,18 @@ private:
     bool hasEmptySlotKey_ = false;
 };
 
-// The first record of each address, in file order, with the address keys beside them.
+using OldRecordBytes = std::array<std::uint8_t, sizeof(OldNodeRecord)>;
+
+// The old bytes of the first record of each address, in file order, each with its address key.
+// Only the last record can be cut short; `lastHeld` tells how much of it the file held.
 struct KeptRecords {
-    std::vector<NodeRecord> records;
-    std::vector<std::uint64_t> keys;  // keys[i] is the key of records[i]
+    struct Place {
+        std::uint64_t key;
+        std::size_t index;  // into `old`
+    };
+    std::vector<OldRecordBytes> old;
+    std::vector<Place> places;  // places[i] is the key of old[i], until sorted
+    std::size_t lastHeld = sizeof(OldNodeRecord);
 };
 
 // Tells whether an address comes for the first time. Addresses that keep rising, as in a file
@@ -141,91 +166,108 @@ struct KeptRecords {
 // keys of all records kept.
 class FirstOfEachAddress {
 public:
+    // `most` is the most records the file can hold, to size the set once it is needed.
+    explicit FirstOfEachAddress(std::size_t most) : most_(most) {}
+
     bool isFirst(std::uint64_t key, const KeptRecords& kept)
     {
         if (inOrder_) {
-            if (kept.keys.empty() || key > kept.keys.back()) {
+            if (kept.places.empty() || key > kept.places.back().key) {
                 return true;
             }
-            if (key == kept.keys.back()) {
+            if (key == kept.places.back().key) {
                 return false;
             }
             inOrder_ = false;
-            for (const std::uint64_t seen : kept.keys) {
-                seen_.insert(seen);
+            // Sized for every record the file can hold, within bounds: growing costs more.
+            seen_.reserve(std::max(kept.places.size(), std::min<std::size_t>(most_, std::size_t{1} << 21)));
+            for (const KeptRecords::Place& place : kept.places) {
+                seen_.insert(place.key);
             }
         }
         return seen_.insert(key);
     }
 
+    // Once the set is in use, a chunk's keys are looked up faster when their slots are asked for
+    // together first: the waits for memory then overlap.
+    void prefetch(std::span<const std::uint64_t> keys) const
+    {
+        if (!inOrder_) {
+            for (const std::uint64_t key : keys) {
+                seen_.prefetch(key);
+            }
+        }
+    }
+
 private:
+    std::size_t most_;
     bool inOrder_ = true;
     KeySet seen_;
 };
 
-// Puts the records into ascending key order in place: each cycle of the rearrangement is followed
-// with one record set aside, so that no second vector of records is needed.
-void sortInPlace(KeptRecords& kept)
-{
-    std::vector<std::size_t> sources(kept.keys.size());
-    std::iota(sources.begin(), sources.end(), std::size_t{0});
-    std::sort(sources.begin(), sources.end(), [&](std::size_t a, std::size_t b) { return kept.keys[a] < kept.keys[b]; });
-    std::vector<NodeRecord>& records = kept.records;
-    for (std::size_t start = 0; start < records.size(); ++start) {
-        if (sources[start] == start) {
-            continue;  // in place already, or done as part of an earlier cycle
-        }
-        const NodeRecord aside = records[start];
-        std::size_t place = start;
-        while (sources[place] != start) {
-            const std::size_t from = sources[place];
-            records[place] = records[from];
-            sources[place] = place;
-            place = from;
-        }
-        records[place] = aside;
-        sources[place] = place;
-    }
-}
-
 constexpr std::size_t recordsPerChunk = 4096;
 
-// The records of the stream, the first of each address in file order.
+// The first record of each address that the stream holds, in file order.
 KeptRecords readFirstOfEachAddress(std::FILE* in, std::uint64_t fileSize)
 {
     KeptRecords kept;
     // Room for every record the file can hold, so that the records are never moved as they come;
     // only what is filled takes memory. Where even the room cannot be had, the vectors grow.
+    const auto most = static_cast<std::size_t>(fileSize / sizeof(OldNodeRecord) + 1);
     try {
-        const auto most = static_cast<std::size_t>(fileSize / sizeof(OldNodeRecord) + 1);
-        kept.records.reserve(most);
-        kept.keys.reserve(most);
+        kept.old.reserve(most);
+        kept.places.reserve(most);
     } catch (const std::bad_alloc&) {
     }
-    // The defaults depend only on the configuration, which does not change while loading.
-    const NodeRecord defaults = nodeRecordDefaults();
-    FirstOfEachAddress addresses;
+    FirstOfEachAddress addresses(most);
     std::vector<std::uint8_t> chunk(recordsPerChunk * sizeof(OldNodeRecord));
+    std::vector<std::uint64_t> keys(recordsPerChunk);  // of the chunk's records
     for (;;) {
         // A short count comes only at the end of the file (or at a failed read, which the caller
         // tells); its last piece is a record cut short, taken when its address is whole.
         const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), in);
+        std::size_t count = 0;
         for (std::size_t offset = 0; offset + sizeof(NetAddress) <= got; offset += sizeof(OldNodeRecord)) {
             NetAddress address{};
             std::memcpy(&address, chunk.data() + offset, sizeof address);
-            const std::uint64_t key = nodeOrderKey(address);
+            keys[count++] = nodeOrderKey(address);
+        }
+        addresses.prefetch(std::span(keys).first(count));
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t offset = i * sizeof(OldNodeRecord);
+            const std::uint64_t key = keys[i];
             if (!addresses.isFirst(key, kept)) {
                 continue;
             }
-            NodeRecord& record = kept.records.emplace_back(defaults);
-            kept.keys.push_back(key);
             const std::size_t held = std::min(sizeof(OldNodeRecord), got - offset);
-            convertOldNodeRecord(std::span<const std::uint8_t>(chunk).subspan(offset, held), record);
+            OldRecordBytes& bytes = kept.old.emplace_back();
+            std::copy_n(chunk.data() + offset, held, bytes.begin());
+            kept.places.push_back({key, kept.places.size()});
+            kept.lastHeld = held;
         }
         if (got < chunk.size()) {
             return kept;
         }
     }
+}
+
+// The kept records converted, in address order.
+std::vector<NodeRecord> convertInAddressOrder(KeptRecords& kept)
+{
+    // No two keys are equal by now, so any sort gives the one order.
+    auto byKey = [](const KeptRecords::Place& a, const KeptRecords::Place& b) { return a.key < b.key; };
+    if (!std::is_sorted(kept.places.begin(), kept.places.end(), byKey)) {
+        std::sort(kept.places.begin(), kept.places.end(), byKey);
+    }
+    // The defaults depend only on the configuration, which does not change while loading.
+    const NodeRecord defaults = nodeRecordDefaults();
+    std::vector<NodeRecord> records;
+    records.reserve(kept.places.size());
+    for (const KeptRecords::Place& place : kept.places) {
+        const std::size_t held = place.index + 1 == kept.old.size() ? kept.lastHeld : sizeof(OldNodeRecord);
+        convertOldNodeRecord(std::span<const std::uint8_t>(kept.old[place.index]).first(held), records.emplace_back(defaults));
+    }
+    return records;
 }
 
 }  // namespace
@@ -250,13 +292,10 @@ NodeList loadOldNodeDatabase(ReadReport& report)
         if (!report.outcome) {
             return {};
         }
-        // No two records share an address by now. Once in address order, the list takes the
-        // records over as they stand.
-        if (!std::is_sorted(kept.keys.begin(), kept.keys.end())) {
-            sortInPlace(kept);
-        }
-        kept.keys = {};
-        return nodeListOf(std::move(kept.records));
+        std::vector<NodeRecord> records = convertInAddressOrder(kept);
+        kept = {};
+        // In strict address order by now, so the list takes the records over as they stand.
+        return nodeListOf(std::move(records));
     } catch (const std::bad_alloc&) {
         report.outcome = notEnoughMemory();
         return {};
