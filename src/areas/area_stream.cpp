@@ -1,5 +1,6 @@
 #include "areas/area_stream.h"
 
+#include <algorithm>
 #include <new>
 #include <unordered_set>
 #include <utility>
@@ -25,6 +26,9 @@ struct TagKeyHash {
 // order, cost one comparison each; the first tag out of order brings in a set of all tags kept.
 class FirstOfEachTag {
 public:
+    // `most` is the most areas the file can hold, to size the set once it is needed.
+    explicit FirstOfEachTag(std::size_t most) : most_(most) {}
+
     bool isFirst(const AreaTagKey& key, const std::vector<AreaRecord>& kept)
     {
         if (inOrder_) {
@@ -36,6 +40,8 @@ public:
                 return false;
             }
             inOrder_ = false;
+            // Sized for every area the file can hold, within bounds: growing costs more.
+            seen_.reserve(std::max(kept.size(), std::min<std::size_t>(most_, std::size_t{1} << 20)));
             for (const AreaRecord& area : kept) {
                 seen_.insert(areaTagKey(area.image));
             }
@@ -44,6 +50,7 @@ public:
     }
 
 private:
+    std::size_t most_;
     bool inOrder_ = true;
     AreaTagKey last_;
     std::unordered_set<AreaTagKey, TagKeyHash> seen_;
@@ -56,11 +63,12 @@ AreaList readAreas(std::FILE* in, std::uint64_t fileSize, AreaRecordReader readR
     std::vector<AreaRecord> areas;  // the first of each tag, in file order
     // Room for as many areas as the file can hold, so that the records are never moved as they
     // come; only what is filled takes memory. Where even the room cannot be had, the vector grows.
+    const std::size_t most = mostAreasIn(fileSize);
     try {
-        areas.reserve(mostAreasIn(fileSize));
+        areas.reserve(most);
     } catch (const std::bad_alloc&) {
     }
-    FirstOfEachTag tags;
+    FirstOfEachTag tags(most);
     for (;;) {
         AreaRecord area;
         if (!readRecord(in, area)) {

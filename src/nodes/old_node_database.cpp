@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <span>
 #include <utility>
@@ -111,12 +112,11 @@ public:
         }
     }
 
-    // Asks for the key's slot to be brought into the cache ahead of an insert.
-    void prefetch(std::uint64_t key) const
+    // True when `key` stands in its first slot, where most keys stand: then it is in the set.
+    // (False says nothing.) One read, and reads for many keys may wait for memory together.
+    bool holdsInFirstSlot(std::uint64_t key) const
     {
-        if (!slots_.empty()) {
-            __builtin_prefetch(&slots_[slotOf(key)]);
-        }
+        return !slots_.empty() && key != emptySlot && slots_[slotOf(key)] == key;
     }
 
 private:
@@ -188,14 +188,12 @@ public:
         return seen_.insert(key);
     }
 
-    // Once the set is in use, a chunk's keys are looked up faster when their slots are asked for
-    // together first: the waits for memory then overlap.
-    void prefetch(std::span<const std::uint64_t> keys) const
+    // Marks the keys that certainly came before, for a whole chunk at once: looked up together,
+    // their waits for memory overlap, and the later inserts find their slots in the cache.
+    void markKnownRepeats(std::span<const std::uint64_t> keys, std::span<bool> repeated) const
     {
-        if (!inOrder_) {
-            for (const std::uint64_t key : keys) {
-                seen_.prefetch(key);
-            }
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            repeated[i] = !inOrder_ && seen_.holdsInFirstSlot(keys[i]);
         }
     }
 
@@ -222,6 +220,7 @@ KeptRecords readFirstOfEachAddress(std::FILE* in, std::uint64_t fileSize)
     FirstOfEachAddress addresses(most);
     std::vector<std::uint8_t> chunk(recordsPerChunk * sizeof(OldNodeRecord));
     std::vector<std::uint64_t> keys(recordsPerChunk);  // of the chunk's records
+    const auto repeated = std::make_unique<bool[]>(recordsPerChunk);
     for (;;) {
         // A short count comes only at the end of the file (or at a failed read, which the caller
         // tells); its last piece is a record cut short, taken when its address is whole.
@@ -232,11 +231,11 @@ KeptRecords readFirstOfEachAddress(std::FILE* in, std::uint64_t fileSize)
             std::memcpy(&address, chunk.data() + offset, sizeof address);
             keys[count++] = nodeOrderKey(address);
         }
-        addresses.prefetch(std::span(keys).first(count));
+        addresses.markKnownRepeats(std::span(keys).first(count), std::span(repeated.get(), count));
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t offset = i * sizeof(OldNodeRecord);
             const std::uint64_t key = keys[i];
-            if (!addresses.isFirst(key, kept)) {
+            if (repeated[i] || !addresses.isFirst(key, kept)) {
                 continue;
             }
             const std::size_t held = std::min(sizeof(OldNodeRecord), got - offset);
