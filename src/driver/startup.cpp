@@ -68,7 +68,8 @@ bool moveOldFilesAside(const RenameOperation& rename, OriginalNames* names)
             continue;
         }
         std::printf("  ERROR : Cannot rename %s\n\n", dataFiles[i].current);
-        std::fprintf(stderr, "zumgrade: %s: %s\n", dataFiles[i].current, renamed.reason().c_str());
+        std::fprintf(stderr, "zumgrade: cannot rename %s to %s: %s\n", dataFiles[i].current, dataFiles[i].old,
+                     renamed.reason().c_str());
         while (i-- > 0) {
             // A failing undo leaves standard output as it is; standard error says what is left.
             const Outcome undone = rename(dataFiles[i].old, originalNames[i], nullptr);

@@ -127,7 +127,7 @@ TEST(Installation, ANameThatIsNotARegularFileIsRefusedAtItsRename)
         EXPECT_EQ(run.exitStatus, 1) << c.what;
         EXPECT_EQ(run.out, test::banner() + test::renamingCfg + test::renamingAre + "  ERROR : Cannot rename ZUMEK.ARE\n\n")
             << c.what;
-        EXPECT_EQ(run.err, "zumgrade: ZUMEK.ARE: Not a regular file\n") << c.what;
+        EXPECT_EQ(run.err, "zumgrade: cannot rename ZUMEK.ARE to ZUMEK.A11: Not a regular file\n") << c.what;
         EXPECT_EQ(directoryEntries(), (Names{"ZUMEK.ARE", "ZUMEK.CFG", "ZUMEK.NOD"})) << c.what << ": undone";
     }
 }
