@@ -28,12 +28,13 @@ namespace fs = std::filesystem;
 
 struct DataDirectory {
     std::string path;
-    std::vector<std::uintmax_t> newSizes;  // of zumek.cfg, zumek.are, zumek.nod
+    std::vector<std::uintmax_t> newSizes;  // of the new ZUMEK.CFG, ZUMEK.ARE, ZUMEK.NOD
 };
 
 const char* const oldNames[] = {"ZUMEK.CFG", "ZUMEK.ARE", "ZUMEK.NOD"};
 const char* const movedNames[] = {"ZUMEK.C11", "ZUMEK.A11", "ZUMEK.N11"};
-const char* const newNames[] = {"zumek.cfg", "zumek.are", "zumek.nod"};
+// The new files take the names the old files had.
+const char* const newNames[] = {"ZUMEK.CFG", "ZUMEK.ARE", "ZUMEK.NOD"};
 
 int runIn(const std::string& dir, const std::vector<std::string>& argv)
 {

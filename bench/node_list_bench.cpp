@@ -155,7 +155,7 @@ void BM_CopyBytesBaseline(benchmark::State& state)
     const std::size_t newSize = static_cast<std::size_t>(millionNodes) * sizeof(NodeRecord);
     for (auto _ : state) {
         std::vector<char> bytes(static_cast<std::size_t>(millionNodes) * sizeof(OldNodeRecord));
-        FilePtr in = openForReading(oldNodeDatabaseName);
+        const InputFile in = openForReading(oldNodeDatabaseName);
         const std::size_t read = std::fread(bytes.data(), 1, bytes.size(), in.get());
         bytes.resize(newSize);
         AtomicFileWriter out(nodeDatabaseName);

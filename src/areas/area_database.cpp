@@ -35,8 +35,8 @@ bool writeAreas(AreaList& areas, std::FILE* out)
 
 AreaList readAreaDatabase()
 {
-    const FilePtr in = openForReading(areaDatabaseName);
-    if (in == nullptr) {
+    const InputFile in = openForReading(areaDatabaseName);
+    if (!in) {
         return {};
     }
     return readAreaDatabase(in.get());
@@ -45,7 +45,7 @@ AreaList readAreaDatabase()
 AreaList readAreaDatabase(std::FILE* in)
 {
     // A trailing piece shorter than a record ends the reading like the end of the file.
-    return readAreas(in, [](std::FILE* from, AreaRecord& area) {
+    return readAreas(in, bytesLeftIn(in), [](std::FILE* from, AreaRecord& area) {
         if (std::fread(&area.image, sizeof area.image, 1, from) != 1) {
             return false;
         }
@@ -54,10 +54,10 @@ AreaList readAreaDatabase(std::FILE* in)
     });
 }
 
-bool writeAreaDatabase(AreaList&& list, std::string* reason)
+bool writeAreaDatabase(AreaList&& list, std::string* reason, const NewFilePlace& place)
 {
     AreaList areas = std::move(list);  // released on return, whether written or not
-    AtomicFileWriter writer(areaDatabaseName);
+    AtomicFileWriter writer(areaDatabaseName, place);
     // After a failed write nothing is committed; the writer then removes its temporary file.
     const bool written = writer.ok() && writeAreas(areas, writer.stream()) && writer.commit();
     if (!written && reason != nullptr) {

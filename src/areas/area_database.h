@@ -8,6 +8,7 @@
 #include <string>
 
 #include "areas/area_list.h"
+#include "platform/atomic_file.h"
 
 namespace zumgrade {
 
@@ -27,7 +28,8 @@ AreaList readAreaDatabase(std::FILE* in);
 
 // Writes the areas to the area database, all or nothing, and releases the whole list whatever
 // happens. True when the new file is in place; otherwise the file that stood there before is left
-// as it was, and `reason` (when given) receives the system's reason.
-bool writeAreaDatabase(AreaList&& list, std::string* reason = nullptr);
+// as it was, and `reason` (when given) receives the system's reason. `place` names the old file
+// that the new one replaces (see AtomicFileWriter).
+bool writeAreaDatabase(AreaList&& list, std::string* reason = nullptr, const NewFilePlace& place = {});
 
 }  // namespace zumgrade

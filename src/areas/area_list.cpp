@@ -12,22 +12,6 @@ namespace {
 // and their keys in step, and the vector on it to move rather than copy when it grows.
 static_assert(std::is_nothrow_move_constructible_v<AreaRecord> && std::is_nothrow_move_assignable_v<AreaRecord>);
 
-AreaTagKey areaTagKey(const AreaImage& image)
-{
-    std::array<std::uint8_t, 24> bytes{};
-    const auto nul = std::find(image.tag.begin(), image.tag.end(), std::uint8_t{0});
-    std::copy(image.tag.begin(), nul, bytes.begin());
-    AreaTagKey key;
-    for (std::size_t w = 0; w < key.words.size(); ++w) {
-        std::uint64_t word = 0;
-        for (std::size_t b = 0; b < 8; ++b) {
-            word = word << 8 | bytes[8 * w + b];
-        }
-        key.words[w] = word;
-    }
-    return key;
-}
-
 // Grows `v` ahead of an insert of one element, as the vector itself would (doubling), so that the
 // insert that follows cannot fail.
 template <typename T>
@@ -61,6 +45,22 @@ void rearrange(std::vector<AreaRecord>& records, std::vector<std::size_t>& sourc
 }
 
 }  // namespace
+
+AreaTagKey areaTagKey(const AreaImage& image)
+{
+    std::array<std::uint8_t, 24> bytes{};
+    const auto nul = std::find(image.tag.begin(), image.tag.end(), std::uint8_t{0});
+    std::copy(image.tag.begin(), nul, bytes.begin());
+    AreaTagKey key;
+    for (std::size_t w = 0; w < key.words.size(); ++w) {
+        std::uint64_t word = 0;
+        for (std::size_t b = 0; b < 8; ++b) {
+            word = word << 8 | bytes[8 * w + b];
+        }
+        key.words[w] = word;
+    }
+    return key;
+}
 
 bool areaListInsert(AreaList& list, std::unique_ptr<AreaRecord> record)
 {

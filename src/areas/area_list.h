@@ -37,6 +37,9 @@ struct AreaTagKey {
     auto operator<=>(const AreaTagKey&) const = default;
 };
 
+// The key of a record's tag.
+AreaTagKey areaTagKey(const AreaImage& image);
+
 class AreaList {
     using Records = std::vector<AreaRecord>;
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #include "areas/area_list.h"
@@ -15,15 +16,16 @@ namespace zumgrade {
 using AreaRecordReader = bool (*)(std::FILE* in, AreaRecord& record);
 
 // Reads areas until `readRecord` finds no further record, each with its list read in sorted mode,
-// and puts them into an area list: ascending tags, the first area of each tag. A list that the
-// file cuts short ends there; its area stays with the entries read from it, and the next record
-// read finds the end of the file.
-AreaList readAreas(std::FILE* in, AreaRecordReader readRecord);
+// and puts them into an area list: ascending tags, the first area of each tag. An area whose tag
+// came before is dropped as soon as it has been read, so memory follows the areas kept, not the
+// file's size. A list that the file cuts short ends there; its area stays with the entries read
+// from it, and the next record read finds the end of the file. `fileSize` is the size of the
+// stream's file (0 when unknown), for making room up front. May throw std::bad_alloc.
+AreaList readAreas(std::FILE* in, std::uint64_t fileSize, AreaRecordReader readRecord);
 
-// The most areas that an area file of either layout can hold from where `in` stands to its end,
-// for making room before reading them: every area takes at least 397 bytes (its record and the
-// byte that ends its list), but for a last one that the file cuts short. `in` is left where it
-// stood. 0 when the stream cannot tell its size.
-std::size_t mostAreasIn(std::FILE* in);
+// The most areas that `bytes` of an area file of either layout can hold: every area takes at least
+// 397 bytes (its record and the byte that ends its list), but for a last one that the file cuts
+// short.
+std::size_t mostAreasIn(std::uint64_t bytes);
 
 }  // namespace zumgrade

@@ -1,6 +1,6 @@
 #include "areas/old_area_database.h"
 
-#include <iterator>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -45,17 +45,34 @@ int readOldAreaRecord(std::FILE* in, AreaRecord& record)
 
 AreaList loadOldAreaDatabase()
 {
-    const FilePtr in = openForReading(oldAreaDatabaseName);
-    if (in == nullptr) {
+    ReadReport ignored;
+    return loadOldAreaDatabase(ignored);
+}
+
+AreaList loadOldAreaDatabase(ReadReport& report)
+{
+    const InputFile in = openForReading(oldAreaDatabaseName);
+    if (!in) {
+        report = {in.openOutcome(), std::nullopt};
         return {};
     }
-    return loadOldAreaDatabase(in.get());
+    report.source = in.attributes();
+    try {
+        // An area whose record the file cuts short stays, with what was read of it.
+        AreaList areas = readAreas(in.get(), in.size(),
+                                   [](std::FILE* from, AreaRecord& area) { return readOldAreaRecord(from, area) == 1; });
+        report.outcome = in.readOutcome();
+        return report.outcome ? std::move(areas) : AreaList{};
+    } catch (const std::bad_alloc&) {
+        report.outcome = notEnoughMemory();
+        return {};
+    }
 }
 
 AreaList loadOldAreaDatabase(std::FILE* in)
 {
     // An area whose record the file cuts short stays, with what was read of it.
-    return readAreas(in, [](std::FILE* from, AreaRecord& area) { return readOldAreaRecord(from, area) == 1; });
+    return readAreas(in, bytesLeftIn(in), [](std::FILE* from, AreaRecord& area) { return readOldAreaRecord(from, area) == 1; });
 }
 
 }  // namespace zumgrade

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "areas/area_list.h"
+#include "platform/data_file.h"
 
 namespace zumgrade {
 
@@ -27,8 +28,13 @@ int readOldAreaRecord(std::FILE* in, AreaRecord& record);
 // holds no record. Costs n log n for areas in any order, linear for areas stored in tag order.
 AreaList loadOldAreaDatabase();
 
+// As above, and tells in `report` what became of the reading: a failure to open or to read the
+// file (an I/O error, not its end), or too little memory, gives an empty list and the reason; on
+// success `report.source` tells the mode, owner and group of the file that was read.
+AreaList loadOldAreaDatabase(ReadReport& report);
+
 // The same from an old area file open for binary reading, from where it stands to its end; the
-// caller closes it.
+// caller closes it and looks at the stream's error state.
 AreaList loadOldAreaDatabase(std::FILE* in);
 
 }  // namespace zumgrade

@@ -46,9 +46,9 @@ bool writeContent(ConfigRecord& config, std::FILE* out)
 
 }  // namespace
 
-bool writeConfig(std::string* reason)
+bool writeConfig(std::string* reason, const NewFilePlace& place)
 {
-    AtomicFileWriter writer(configFileName);
+    AtomicFileWriter writer(configFileName, place);
     if (!writer.ok()) {
         reportError("Unable to open configuration file, zumek.cfg\n");
         if (reason != nullptr) {
@@ -68,7 +68,7 @@ bool writeConfig(std::string* reason)
 
 int loadConfig()
 {
-    FilePtr file = openForReading(configFileName);
+    InputFile file = openForReading(configFileName);
     if (!file) {
         globalConfig = freshConfig();
         return 1;

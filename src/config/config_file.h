@@ -7,13 +7,16 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/atomic_file.h"
+
 namespace zumgrade {
 
 // Writes globalConfig to zumek.cfg, all or nothing. True when the whole file was written and put
 // in place. On failure, whatever stood under the name before is left as it was, and `*reason`
 // (when given) receives the system's reason. A file that cannot be created is also reported as
-// "Unable to open configuration file, zumek.cfg".
-bool writeConfig(std::string* reason = nullptr);
+// "Unable to open configuration file, zumek.cfg". `place` names the old file that the new one
+// replaces (see AtomicFileWriter).
+bool writeConfig(std::string* reason = nullptr, const NewFilePlace& place = {});
 
 // Replaces globalConfig by the content of zumek.cfg. Returns 1 when there is no file (a fresh
 // configuration was built), 0 when the file was loaded, -1 when the file ended inside an item (the

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <new>
 #include <span>
 
 #include "address/address_list.h"
@@ -32,19 +33,9 @@ void readBlock(std::FILE* in, std::span<std::uint8_t> field)
 // one-byte read kept as a byte.
 std::uint8_t readSingleByte(std::FILE* in) { return static_cast<std::uint8_t>(std::fgetc(in)); }
 
-}  // namespace
-
-int loadOldConfig()
-{
-    FilePtr file = openForReading("zumek.c11");
-    if (!file) {
-        std::fputs("  Open of ZUMEK.C11 failed\n", stdout);
-        return 0;
-    }
-    return loadOldConfig(file.get());
-}
-
-int loadOldConfig(std::FILE* in)
+// The steps of loadOldConfig once the file is open. False (with its message written) for a wrong
+// version, unless a read failed, which the caller tells.
+bool readOldConfig(std::FILE* in)
 {
     globalConfig = ConfigRecord{};
     ConfigImage& image = globalConfig.image;
@@ -54,9 +45,12 @@ int loadOldConfig(std::FILE* in)
     image.versionMajor = readWord(in);
     image.versionMinor = static_cast<std::int16_t>(readWord(in) + 1);
     if (image.versionMinor != 3) {
+        if (std::ferror(in)) {
+            return false;  // the numbers were not read: the caller tells why
+        }
         std::printf("  Config version numbers (%d.%d) wrong\n", static_cast<int>(image.versionMajor.value()),
                     static_cast<int>(image.versionMinor.value()));
-        return 0;
+        return false;
     }
 
     for (int i = 0; i < oldWordsBehindVersion; ++i) {
@@ -90,13 +84,49 @@ int loadOldConfig(std::FILE* in)
     for (int marker = std::fgetc(in); marker != 0 && marker != EOF; marker = std::fgetc(in)) {
         OldConfigItem oldItem;
         if (std::fread(&oldItem, 1, oldItemSize, in) != oldItemSize) {
-            return 1;  // an item cut short is dropped; the ones before it stay
+            return true;  // an item cut short is dropped; the ones before it stay
         }
         ConfigItemImage item{};
         item.itemData = oldItem.itemData;
         globalConfig.items.push_back(item);  // the old link bytes are dropped
     }
-    return 1;
+    return true;
+}
+
+}  // namespace
+
+int loadOldConfig()
+{
+    return loadOldConfig(static_cast<std::optional<FileAttributes>*>(nullptr));
+}
+
+int loadOldConfig(std::FILE* in)
+{
+    return readOldConfig(in) ? 1 : 0;
+}
+
+int loadOldConfig(std::optional<FileAttributes>* source)
+{
+    const InputFile file = openForReading("zumek.c11");
+    if (!file) {
+        std::fputs("  Open of ZUMEK.C11 failed\n", stdout);
+        return 0;
+    }
+    if (source != nullptr) {
+        *source = file.attributes();
+    }
+    try {
+        if (readOldConfig(file.get()) && file.readOutcome()) {
+            return 1;
+        }
+    } catch (const std::bad_alloc&) {
+        std::printf("  %s\n", notEnoughMemory().reason().c_str());
+        return 0;
+    }
+    if (const Outcome read = file.readOutcome(); !read) {
+        std::printf("  %s\n", read.reason().c_str());
+    }
+    return 0;
 }
 
 }  // namespace zumgrade

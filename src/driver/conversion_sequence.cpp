@@ -1,6 +1,7 @@
 #include "driver/conversion_sequence.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "areas/area_database.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr int statusConfigNotLoaded = 2;
 constexpr int statusCannotWrite = 3;
+constexpr int statusCannotRead = 4;
 
 // A new file that is not in place ends the run: going on would report success without it.
 int cannotWrite(const char* fileName, const std::string& reason)
@@ -24,29 +26,48 @@ int cannotWrite(const char* fileName, const std::string& reason)
     return statusCannotWrite;
 }
 
+// An old file that was not read whole gives no new file: it would lack what could not be read.
+int cannotRead(const char* fileName, const Outcome& outcome)
+{
+    std::printf("  ERROR : Cannot read %s\n", fileName);
+    std::printf("  %s\n\n", outcome.reason().c_str());
+    return statusCannotRead;
+}
+
 }  // namespace
 
-int runConversionSequence()
+int runConversionSequence(const OriginalNames& names)
 {
     std::string reason;
 
     // The configuration comes first: every new node record takes its flavour from it.
     std::printf("  Converting old configuration file\n");
-    if (loadOldConfig() == 0) {
+    std::optional<FileAttributes> configSource;
+    if (loadOldConfig(&configSource) == 0) {
         std::printf("  WARNING : Could not load old configuration properly\n");
         return statusConfigNotLoaded;
     }
-    if (!writeConfig(&reason)) {
+    if (!writeConfig(&reason, {names[0], configSource})) {
         return cannotWrite("ZUMEK.CFG", reason);
     }
 
     std::printf("  Converting old area database\n");
-    if (!writeAreaDatabase(loadOldAreaDatabase(), &reason)) {
+    ReadReport areasRead;
+    AreaList areas = loadOldAreaDatabase(areasRead);
+    if (!areasRead.outcome) {
+        return cannotRead("ZUMEK.A11", areasRead.outcome);
+    }
+    if (!writeAreaDatabase(std::move(areas), &reason, {names[1], areasRead.source})) {
         return cannotWrite("ZUMEK.ARE", reason);
     }
 
     std::printf("  Converting old nodes database\n");
-    if (writeNodeDatabase(loadOldNodeDatabase(), &reason) != 0) {
+    ReadReport nodesRead;
+    NodeList nodes = loadOldNodeDatabase(nodesRead);
+    if (!nodesRead.outcome) {
+        return cannotRead("ZUMEK.N11", nodesRead.outcome);
+    }
+    if (writeNodeDatabase(std::move(nodes), &reason, {names[2], nodesRead.source}) != 0) {
         return cannotWrite("ZUMEK.NOD", reason);
     }
 

@@ -20,9 +20,24 @@ constexpr DataFile dataFiles[] = {
     {"ZUMEK.ARE", "ZUMEK.A11"},
     {"ZUMEK.NOD", "ZUMEK.N11"},
 };
+static_assert(std::size(dataFiles) == std::tuple_size_v<OriginalNames>);
 
 // Code page 437's single horizontal line (0xC4), as the console shows it in UTF-8.
 constexpr char horizontalLine[] = "\u2500";
+
+// A file name as a shell word: quoted unless it is made of letters, digits and ._- alone.
+std::string shellWord(const std::string& name)
+{
+    if (!name.empty() && name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-") == std::string::npos
+        && name[0] != '-') {
+        return name;
+    }
+    std::string quoted = "'";
+    for (const char c : name) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
 
 }  // namespace
 
@@ -37,26 +52,40 @@ void printBanner()
     std::printf("\n");
 }
 
-bool moveOldFilesAside()
+bool moveOldFilesAside(OriginalNames* names)
 {
-    return moveOldFilesAside(renameNoReplace);
+    return moveOldFilesAside(renameRegularFile, names);
 }
 
-bool moveOldFilesAside(const RenameOperation& rename)
+bool moveOldFilesAside(const RenameOperation& rename, OriginalNames* names)
 {
     // The names the files had on disk, so that an undo restores each exactly as it was.
-    std::string originalNames[std::size(dataFiles)];
+    OriginalNames originalNames;
     for (std::size_t i = 0; i < std::size(dataFiles); ++i) {
         std::printf("  Renaming %s to %s\n", dataFiles[i].current, dataFiles[i].old);
-        if (rename(dataFiles[i].current, dataFiles[i].old, &originalNames[i])) {
+        const Outcome renamed = rename(dataFiles[i].current, dataFiles[i].old, &originalNames[i]);
+        if (renamed) {
             continue;
         }
         std::printf("  ERROR : Cannot rename %s\n\n", dataFiles[i].current);
+        std::fprintf(stderr, "zumgrade: cannot rename %s to %s: %s\n", dataFiles[i].current, dataFiles[i].old,
+                     renamed.reason().c_str());
         while (i-- > 0) {
-            // A failing undo is not reported; the run ends with status 1 either way.
-            rename(dataFiles[i].old, originalNames[i], nullptr);
+            // A failing undo leaves standard output as it is; standard error says what is left.
+            const Outcome undone = rename(dataFiles[i].old, originalNames[i], nullptr);
+            if (!undone) {
+                std::fprintf(stderr,
+                             "zumgrade: could not rename %s back to %s (%s): the old %s is left as %s.\n"
+                             "To finish the undo, run in this directory: mv -n -- %s %s\n",
+                             dataFiles[i].old, originalNames[i].c_str(), undone.reason().c_str(),
+                             originalNames[i].c_str(), dataFiles[i].old, shellWord(dataFiles[i].old).c_str(),
+                             shellWord(originalNames[i]).c_str());
+            }
         }
         return false;
+    }
+    if (names != nullptr) {
+        *names = originalNames;
     }
     return true;
 }

@@ -1,23 +1,32 @@
 // The first half of the run: banner and moving the old data files aside.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
 
 #include "driver/version.h"  // versionText
+#include "platform/outcome.h"
 
 namespace zumgrade {
+
+// The names that the configuration, area and node files had on disk before the run, in that
+// order: each new file is created under the name of the old file it replaces.
+using OriginalNames = std::array<std::string, 3>;
 
 // Writes the banner, the title and the separator line to standard output.
 void printBanner();
 
 // Renames ZUMEK.CFG, ZUMEK.ARE and ZUMEK.NOD to ZUMEK.C11, ZUMEK.A11 and ZUMEK.N11, writing one
-// progress line for each. When a rename fails it writes the error line, undoes the renames done
-// so far in reverse order, each back to the name the file had, and returns false.
+// progress line for each; a name that is not a regular file is refused. When a rename fails it
+// writes the error line, undoes the renames done so far in reverse order, each back to the name
+// the file had, and returns false. The reason of the failure goes to standard error, and so does,
+// for an undo that fails, which file is left under which name and the command that finishes the
+// undo. On success `names` (when given) receives the names the files had.
 // `rename` is the no-replace rename of the platform; tests may watch the calls through it.
-using RenameOperation = std::function<bool(std::string_view from, std::string_view to, std::string* actualFrom)>;
-bool moveOldFilesAside(const RenameOperation& rename);
-bool moveOldFilesAside();
+using RenameOperation = std::function<Outcome(std::string_view from, std::string_view to, std::string* actualFrom)>;
+bool moveOldFilesAside(const RenameOperation& rename, OriginalNames* names = nullptr);
+bool moveOldFilesAside(OriginalNames* names = nullptr);
 
 }  // namespace zumgrade

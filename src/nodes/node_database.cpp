@@ -35,9 +35,9 @@ bool writeRecords(NodeList& list, std::FILE* out)
 
 }  // namespace
 
-int writeNodeDatabase(NodeList list, std::string* reason)
+int writeNodeDatabase(NodeList list, std::string* reason, const NewFilePlace& place)
 {
-    AtomicFileWriter writer(nodeDatabaseName);
+    AtomicFileWriter writer(nodeDatabaseName, place);
     // After a failed write nothing is committed; the writer then removes its temporary file.
     const bool written = writer.ok() && writeRecords(list, writer.stream()) && writer.commit();
     freeNodeList(list);
@@ -49,7 +49,7 @@ int writeNodeDatabase(NodeList list, std::string* reason)
 
 NodeList readNodeDatabase()
 {
-    FilePtr file = openForReading(nodeDatabaseName);
+    const InputFile file = openForReading(nodeDatabaseName);
     if (!file) {
         return {};
     }

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "nodes/old_node_record.h"
@@ -74,59 +78,233 @@ int readOldNodeRecord(std::FILE* file, NodeRecord& record)
     return 1;
 }
 
+namespace {
+
+// A set of address keys, open addressing in one flat table: no allocation per key.
+class KeySet {
+public:
+    // Makes room for `count` keys before the table must grow.
+    void reserve(std::size_t count)
+    {
+        if (2 * count > slots_.size()) {
+            resize(std::bit_ceil(std::max<std::size_t>(64, 2 * count)));
+        }
+    }
+
+    // True when `key` was not in the set; it is then added.
+    bool insert(std::uint64_t key)
+    {
+        if (key == emptySlot) {
+            return !std::exchange(hasEmptySlotKey_, true);
+        }
+        if (2 * (used_ + 1) > slots_.size()) {
+            grow();
+        }
+        for (std::size_t i = slotOf(key);; i = (i + 1) & (slots_.size() - 1)) {
+            if (slots_[i] == key) {
+                return false;
+            }
+            if (slots_[i] == emptySlot) {
+                slots_[i] = key;
+                ++used_;
+                return true;
+            }
+        }
+    }
+
+    // True when `key` stands in its first slot, where most keys stand: then it is in the set.
+    // (False says nothing.) One read, and reads for many keys may wait for memory together.
+    bool holdsInFirstSlot(std::uint64_t key) const
+    {
+        return !slots_.empty() && key != emptySlot && slots_[slotOf(key)] == key;
+    }
+
+private:
+    static constexpr std::uint64_t emptySlot = 0;
+
+    std::size_t slotOf(std::uint64_t key) const
+    {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> shift_);
+    }
+
+    void grow() { resize(std::max<std::size_t>(64, 2 * slots_.size())); }
+
+    void resize(std::size_t slots)
+    {
+        std::vector<std::uint64_t> old = std::exchange(slots_, std::vector<std::uint64_t>(slots, emptySlot));
+        shift_ = 64 - static_cast<unsigned>(std::countr_zero(slots_.size()));
+        used_ = 0;
+        for (const std::uint64_t key : old) {
+            if (key != emptySlot) {
+                insert(key);
+            }
+        }
+    }
+
+    std::vector<std::uint64_t> slots_;  // a power of two in size, at most half full
+    unsigned shift_ = 64;
+    std::size_t used_ = 0;
+    bool hasEmptySlotKey_ = false;
+};
+
+using OldRecordBytes = std::array<std::uint8_t, sizeof(OldNodeRecord)>;
+
+// The old bytes of the first record of each address, in file order, each with its address key.
+// Only the last record can be cut short; `lastHeld` tells how much of it the file held.
+struct KeptRecords {
+    struct Place {
+        std::uint64_t key;
+        std::size_t index;  // into `old`
+    };
+    std::vector<OldRecordBytes> old;
+    std::vector<Place> places;  // places[i] is the key of old[i], until sorted
+    std::size_t lastHeld = sizeof(OldNodeRecord);
+};
+
+// Tells whether an address comes for the first time. Addresses that keep rising, as in a file
+// written in order, cost one comparison each; the first one out of order brings in a set of the
+// keys of all records kept.
+class FirstOfEachAddress {
+public:
+    // `most` is the most records the file can hold, to size the set once it is needed.
+    explicit FirstOfEachAddress(std::size_t most) : most_(most) {}
+
+    bool isFirst(std::uint64_t key, const KeptRecords& kept)
+    {
+        if (inOrder_) {
+            if (kept.places.empty() || key > kept.places.back().key) {
+                return true;
+            }
+            if (key == kept.places.back().key) {
+                return false;
+            }
+            inOrder_ = false;
+            // Sized for every record the file can hold, within bounds: growing costs more.
+            seen_.reserve(std::max(kept.places.size(), std::min<std::size_t>(most_, std::size_t{1} << 21)));
+            for (const KeptRecords::Place& place : kept.places) {
+                seen_.insert(place.key);
+            }
+        }
+        return seen_.insert(key);
+    }
+
+    // Marks the keys that certainly came before, for a whole chunk at once: looked up together,
+    // their waits for memory overlap, and the later inserts find their slots in the cache.
+    void markKnownRepeats(std::span<const std::uint64_t> keys, std::span<bool> repeated) const
+    {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            repeated[i] = !inOrder_ && seen_.holdsInFirstSlot(keys[i]);
+        }
+    }
+
+private:
+    std::size_t most_;
+    bool inOrder_ = true;
+    KeySet seen_;
+};
+
+constexpr std::size_t recordsPerChunk = 4096;
+
+// The first record of each address that the stream holds, in file order.
+KeptRecords readFirstOfEachAddress(std::FILE* in, std::uint64_t fileSize)
+{
+    KeptRecords kept;
+    // Room for every record the file can hold, so that the records are never moved as they come;
+    // only what is filled takes memory. Where even the room cannot be had, the vectors grow.
+    const auto most = static_cast<std::size_t>(fileSize / sizeof(OldNodeRecord) + 1);
+    try {
+        kept.old.reserve(most);
+        kept.places.reserve(most);
+    } catch (const std::bad_alloc&) {
+    }
+    FirstOfEachAddress addresses(most);
+    std::vector<std::uint8_t> chunk(recordsPerChunk * sizeof(OldNodeRecord));
+    std::vector<std::uint64_t> keys(recordsPerChunk);  // of the chunk's records
+    const auto repeated = std::make_unique<bool[]>(recordsPerChunk);
+    for (;;) {
+        // A short count comes only at the end of the file (or at a failed read, which the caller
+        // tells); its last piece is a record cut short, taken when its address is whole.
+        const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), in);
+        std::size_t count = 0;
+        for (std::size_t offset = 0; offset + sizeof(NetAddress) <= got; offset += sizeof(OldNodeRecord)) {
+            NetAddress address{};
+            std::memcpy(&address, chunk.data() + offset, sizeof address);
+            keys[count++] = nodeOrderKey(address);
+        }
+        addresses.markKnownRepeats(std::span(keys).first(count), std::span(repeated.get(), count));
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t offset = i * sizeof(OldNodeRecord);
+            const std::uint64_t key = keys[i];
+            if (repeated[i] || !addresses.isFirst(key, kept)) {
+                continue;
+            }
+            const std::size_t held = std::min(sizeof(OldNodeRecord), got - offset);
+            OldRecordBytes& bytes = kept.old.emplace_back();
+            std::copy_n(chunk.data() + offset, held, bytes.begin());
+            kept.places.push_back({key, kept.places.size()});
+            kept.lastHeld = held;
+        }
+        if (got < chunk.size()) {
+            return kept;
+        }
+    }
+}
+
+// The kept records converted, in address order.
+std::vector<NodeRecord> convertInAddressOrder(KeptRecords& kept)
+{
+    // No two keys are equal by now, so any sort gives the one order.
+    auto byKey = [](const KeptRecords::Place& a, const KeptRecords::Place& b) { return a.key < b.key; };
+    if (!std::is_sorted(kept.places.begin(), kept.places.end(), byKey)) {
+        std::sort(kept.places.begin(), kept.places.end(), byKey);
+    }
+    // The defaults depend only on the configuration, which does not change while loading.
+    const NodeRecord defaults = nodeRecordDefaults();
+    std::vector<NodeRecord> records;
+    records.reserve(kept.places.size());
+    for (const KeptRecords::Place& place : kept.places) {
+        const std::size_t held = place.index + 1 == kept.old.size() ? kept.lastHeld : sizeof(OldNodeRecord);
+        convertOldNodeRecord(std::span<const std::uint8_t>(kept.old[place.index]).first(held), records.emplace_back(defaults));
+    }
+    return records;
+}
+
+}  // namespace
+
 NodeList loadOldNodeDatabase()
 {
-    FilePtr file = openForReading(oldNodeDatabaseName);
+    ReadReport ignored;
+    return loadOldNodeDatabase(ignored);
+}
+
+NodeList loadOldNodeDatabase(ReadReport& report)
+{
+    const InputFile file = openForReading(oldNodeDatabaseName);
     if (!file) {
+        report = {file.openOutcome(), std::nullopt};
         return {};
     }
-    return loadOldNodeDatabase(file.get());
+    report.source = file.attributes();
+    try {
+        KeptRecords kept = readFirstOfEachAddress(file.get(), file.size());
+        report.outcome = file.readOutcome();
+        if (!report.outcome) {
+            return {};
+        }
+        std::vector<NodeRecord> records = convertInAddressOrder(kept);
+        kept = {};
+        // In strict address order by now, so the list takes the records over as they stand.
+        return nodeListOf(std::move(records));
+    } catch (const std::bad_alloc&) {
+        report.outcome = notEnoughMemory();
+        return {};
+    }
 }
 
 NodeList loadOldNodeDatabase(std::FILE* file)
 {
-    NodeList list;
-    // The whole file is read at once; each record is converted where it lies.
-    const std::vector<std::uint8_t> bytes = readWholeFile<std::uint8_t>(file);
-
-    // Every record whose address the file holds whole, a last one cut short included.
-    struct Place {
-        std::uint64_t key;
-        std::size_t offset;
-    };
-    std::vector<Place> places;
-    places.reserve(bytes.size() / sizeof(OldNodeRecord) + 1);
-    for (std::size_t offset = 0; offset + sizeof(NetAddress) <= bytes.size(); offset += sizeof(OldNodeRecord)) {
-        NetAddress address{};
-        std::memcpy(&address, bytes.data() + offset, sizeof address);
-        places.push_back({nodeOrderKey(address), offset});
-    }
-
-    // Taken in address order, every record joins the list at its tail, and out-of-order input
-    // costs one sort instead of a search per record. The sort is stable, so of several records
-    // with the same address the first in the file comes first and stays, as in file order.
-    auto byKey = [](const Place& a, const Place& b) { return a.key < b.key; };
-    if (!std::is_sorted(places.begin(), places.end(), byKey)) {
-        std::stable_sort(places.begin(), places.end(), byKey);
-    }
-
-    // The defaults depend only on the configuration, which does not change while loading. Each
-    // record is converted straight into its place; of equal addresses only the first is taken.
-    const NodeRecord defaults = nodeRecordDefaults();
-    const std::span<const std::uint8_t> fileBytes(bytes);
-    std::vector<NodeRecord> records;
-    records.reserve(places.size());
-    for (std::size_t i = 0; i < places.size(); ++i) {
-        if (i > 0 && places[i].key == places[i - 1].key) {
-            continue;
-        }
-        NodeRecord& record = records.emplace_back(defaults);
-        const std::size_t held = std::min(sizeof(OldNodeRecord), bytes.size() - places[i].offset);
-        convertOldNodeRecord(fileBytes.subspan(places[i].offset, held), record);
-    }
-    // In strict order by now, so the list takes the records over as they stand.
-    list = nodeListOf(std::move(records));
-    return list;
+    KeptRecords kept = readFirstOfEachAddress(file, bytesLeftIn(file));
+    return nodeListOf(convertInAddressOrder(kept));
 }
 
 }  // namespace zumgrade

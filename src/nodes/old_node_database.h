@@ -6,6 +6,7 @@
 
 #include "nodes/node_list.h"
 #include "nodes/node_record.h"
+#include "platform/data_file.h"
 
 namespace zumgrade {
 
@@ -21,10 +22,17 @@ int readOldNodeRecord(std::FILE* file, NodeRecord& record);
 
 // Converts every old record of the old node database into a node list. Of several records with
 // the same address the first in the file stays. Empty when the file cannot be opened.
+// The file is read in bounded chunks, and a record whose address came before is dropped as it is
+// read, so memory follows the records kept, not the file's size.
 NodeList loadOldNodeDatabase();
 
+// As above, and tells in `report` what became of the reading: a failure to open or to read the
+// file (an I/O error, not its end), or too little memory, gives an empty list and the reason; on
+// success `report.source` tells the mode, owner and group of the file that was read.
+NodeList loadOldNodeDatabase(ReadReport& report);
+
 // The same from an old node file open for binary reading, from where it stands to its end; the
-// caller closes it.
+// caller closes it and looks at the stream's error state.
 NodeList loadOldNodeDatabase(std::FILE* file);
 
 }  // namespace zumgrade

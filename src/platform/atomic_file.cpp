@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/case_blind_names.h"
+#include "platform/file_system.h"
+#include "platform/no_replace_rename.h"
+#include "platform/temporary_names.h"
 
 namespace zumgrade {
 namespace {
@@ -26,17 +28,28 @@ mode_t newFileMode()
     return 0666 & ~mask;
 }
 
-// Makes the rename of a file in `dir` durable.
+// Makes a change of names in `dir` durable.
 int syncDirectory(const std::string& dir)
 {
-    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = fs::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0) {
         return errno;
     }
-    const int result = fsync(fd) == 0 ? 0 : errno;
-    close(fd);
+    const int result = fs::syncDirectory(fd) == 0 ? 0 : errno;
+    fs::close(fd);
     // Some file systems cannot sync a directory; that is no failure of the write.
     return (result == EINVAL || result == ENOTSUP) ? 0 : result;
+}
+
+// The file systems that cannot make an unnamed temporary file answer so.
+bool unnamedNotOffered(int err)
+{
+    return err == EOPNOTSUPP || err == EISDIR || err == EINVAL;
+}
+
+std::string describeOwner(uid_t owner, gid_t group)
+{
+    return std::to_string(owner) + ":" + std::to_string(group);
 }
 
 }  // namespace
@@ -46,10 +59,7 @@ ssize_t AtomicFileWriter::writeToSink(void* cookie, const char* data, size_t siz
     auto* sink = static_cast<Sink*>(cookie);
     size_t done = 0;
     while (done < size) {
-        const ssize_t n = write(sink->fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t n = fs::write(sink->fd, data + done, size - done);
         if (n <= 0) {
             if (sink->firstError == 0) {
                 sink->firstError = n < 0 ? errno : EIO;
@@ -64,7 +74,7 @@ ssize_t AtomicFileWriter::writeToSink(void* cookie, const char* data, size_t siz
 int AtomicFileWriter::closeSink(void* cookie)
 {
     auto* sink = static_cast<Sink*>(cookie);
-    const int result = close(sink->fd);
+    const int result = fs::close(sink->fd);
     sink->fd = -1;
     if (result != 0 && sink->firstError == 0) {
         sink->firstError = errno;
@@ -72,7 +82,7 @@ int AtomicFileWriter::closeSink(void* cookie)
     return result;
 }
 
-AtomicFileWriter::AtomicFileWriter(std::string_view finalName)
+AtomicFileWriter::AtomicFileWriter(std::string_view finalName, const std::optional<FileAttributes>& like) : like_(like)
 {
     const ResolvedName resolved = resolveCaseBlind(finalName);
     if (resolved.lookup == NameLookup::ambiguous) {
@@ -80,27 +90,38 @@ AtomicFileWriter::AtomicFileWriter(std::string_view finalName)
         return;
     }
     finalName_ = resolved.name;
+    replacing_ = resolved.lookup == NameLookup::found;
 
-    const auto slash = finalName_.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : finalName_.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? finalName_ : finalName_.substr(slash + 1);
-    std::string pattern = dir + "." + base + ".tmp-XXXXXX";
-    sink_.fd = mkostemp(pattern.data(), O_CLOEXEC);
-    if (sink_.fd < 0) {
-        fail(errno);
-        return;
+    // An unnamed temporary can only be linked to a free name, which is what a new file needs.
+    // It is linked through /proc, so without /proc the named form is taken.
+    if (!replacing_ && access("/proc/self/fd", X_OK) == 0) {
+        sink_.fd = fs::openUnnamed(directoryOf(finalName_).c_str());
+        if (sink_.fd >= 0) {
+            unnamed_ = true;
+        } else if (!unnamedNotOffered(errno)) {
+            fail(errno);
+            return;
+        }
     }
-    tempName_ = pattern;
-    if (fchmod(sink_.fd, newFileMode()) != 0) {
-        fail(errno);
-        close(sink_.fd);
-        discard();
+    for (int attempt = 0; sink_.fd < 0 && attempt < 100; ++attempt) {
+        const std::string name = temporaryNameFor(finalName_);
+        sink_.fd = fs::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (sink_.fd >= 0) {
+            tempName_ = name;
+        } else if (errno != EEXIST) {
+            fail(errno);
+            return;
+        }
+    }
+    if (sink_.fd < 0) {
+        fail(EEXIST);
         return;
     }
     stream_ = fopencookie(&sink_, "wb", cookie_io_functions_t{nullptr, writeToSink, nullptr, closeSink});
     if (stream_ == nullptr) {
         fail(errno);
-        close(sink_.fd);
+        fs::close(sink_.fd);
+        sink_.fd = -1;
         discard();
         return;
     }
@@ -112,61 +133,135 @@ AtomicFileWriter::~AtomicFileWriter()
     discard();
 }
 
-std::string AtomicFileWriter::error() const
+Outcome AtomicFileWriter::outcome() const
 {
-    if (error_.empty() && sink_.firstError != 0) {
-        return std::strerror(sink_.firstError);
+    if (failure_.ok() && sink_.firstError != 0) {
+        return Outcome::failure(sink_.firstError);
     }
-    return error_;
+    return failure_;
 }
 
 void AtomicFileWriter::fail(int err)
 {
-    if (error_.empty()) {
-        error_ = std::strerror(err != 0 ? err : EIO);
+    if (failure_.ok()) {
+        failure_ = Outcome::failure(err);
     }
 }
 
 void AtomicFileWriter::discard()
 {
     if (stream_ != nullptr) {
-        std::fclose(stream_);
+        std::fclose(stream_);  // an unnamed temporary vanishes with its last descriptor
         stream_ = nullptr;
     }
     if (!tempName_.empty()) {
-        unlink(tempName_.c_str());
+        fs::unlink(tempName_.c_str());
         tempName_.clear();
     }
 }
 
+// Owner and group first: changing them may clear the set-id bits that the mode then sets.
+bool AtomicFileWriter::giveAttributes()
+{
+    if (!like_) {
+        if (fs::changeMode(sink_.fd, newFileMode()) != 0) {
+            fail(errno);
+            return false;
+        }
+        return true;
+    }
+    const bool ownerKept = fs::changeOwner(sink_.fd, like_->owner, like_->group) == 0;
+    bool groupKept = ownerKept;
+    if (!ownerKept) {
+        const int err = errno;
+        groupKept = fs::changeOwner(sink_.fd, static_cast<uid_t>(-1), like_->group) == 0;
+        struct stat now{};
+        fstat(sink_.fd, &now);
+        const std::string lost = groupKept ? "owner " + std::to_string(like_->owner)
+                                           : "owner and group " + describeOwner(like_->owner, like_->group);
+        std::fprintf(stderr, "zumgrade: %s: could not keep the %s of the file it replaces (%s); it belongs to %s\n",
+                     finalName_.c_str(), lost.c_str(), Outcome::failure(err).reason().c_str(),
+                     describeOwner(now.st_uid, now.st_gid).c_str());
+    }
+    // Set-id bits are kept only for the owner and group they were meant for.
+    const mode_t mode = like_->mode & (ownerKept && groupKept ? 07777 : 0777);
+    if (fs::changeMode(sink_.fd, mode) != 0) {
+        fail(errno);
+        return false;
+    }
+    return true;
+}
+
+// Gives the complete temporary the final name. An unnamed one is linked (which never replaces),
+// then its descriptor closed; a named one is closed first, then moved.
+bool AtomicFileWriter::putInPlace()
+{
+    if (unnamed_) {
+        if (fs::linkUnnamed(sink_.fd, finalName_.c_str()) != 0) {
+            fail(errno);
+            return false;
+        }
+        const bool closed = std::fclose(stream_) == 0;
+        stream_ = nullptr;
+        if (!closed) {
+            fail(sink_.firstError);
+            fs::unlink(finalName_.c_str());
+            return false;
+        }
+        return true;
+    }
+    const bool closed = std::fclose(stream_) == 0;
+    stream_ = nullptr;
+    if (!closed) {
+        fail(sink_.firstError);
+        return false;
+    }
+    if (replacing_) {
+        if (fs::rename(tempName_.c_str(), finalName_.c_str()) != 0) {
+            fail(errno);
+            return false;
+        }
+    } else if (const Outcome moved = moveWithoutReplacing(tempName_, finalName_); !moved) {
+        fail(moved.errorNumber());
+        return false;
+    }
+    tempName_.clear();
+    return true;
+}
+
 bool AtomicFileWriter::commit()
 {
-    if (stream_ == nullptr || !error().empty()) {
+    if (stream_ == nullptr || !outcome().ok()) {
         fail(sink_.firstError != 0 ? sink_.firstError : EBADF);
         discard();
         return false;
     }
-    const bool flushed = std::fflush(stream_) == 0 && !std::ferror(stream_);
-    if (flushed && fsync(sink_.fd) != 0) {
-        fail(errno);
-    }
-    const bool closed = std::fclose(stream_) == 0;
-    stream_ = nullptr;
-    if (!flushed || !closed) {
+    if (std::fflush(stream_) != 0 || std::ferror(stream_)) {
         fail(sink_.firstError);
-    }
-    if (!error_.empty()) {
         discard();
         return false;
     }
-    if (std::rename(tempName_.c_str(), finalName_.c_str()) != 0) {
+    if (!giveAttributes()) {
+        discard();
+        return false;
+    }
+    if (fs::syncFile(sink_.fd) != 0) {
         fail(errno);
         discard();
         return false;
     }
-    tempName_.clear();
+    if (!putInPlace()) {
+        discard();
+        return false;
+    }
     if (const int err = syncDirectory(directoryOf(finalName_)); err != 0) {
+        // The name may not last: take it away again, so that a failure leaves no file behind.
+        // (A replaced file cannot be brought back; it is only replaced when it stood there first.)
         fail(err);
+        // It is linked through /proc, so without /proc the named form is taken.
+    if (!replacing_ && access("/proc/self/fd", X_OK) == 0) {
+            fs::unlink(finalName_.c_str());
+        }
         return false;
     }
     return true;

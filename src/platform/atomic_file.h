@@ -1,42 +1,68 @@
 // All-or-nothing writing of a data file.
 //
-// The content goes into a temporary file in the same directory. commit() flushes it, syncs it to
-// disk, closes it with its result checked, renames it over the final name and syncs the directory.
-// A reader never sees half a file; if anything fails, or commit() is never called, the temporary
-// is removed and whatever stood under the final name before is left as it was.
+// The content goes into a temporary file in the same directory: an unnamed one where the file
+// system offers it (a killed run then leaves nothing behind), else one named by our own pattern
+// (see temporary_names.h). commit() flushes it, gives it its mode (and owner and group), syncs it
+// to disk, checks its close, puts it under the final name and syncs the directory. A reader never
+// sees half a file; if anything fails, or commit() is never called, no temporary stays and no file
+// stands under the final name that was not there before.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/file_attributes.h"
+#include "platform/outcome.h"
+
 namespace zumgrade {
+
+// Where a new data file goes when it takes the place of an old one: under the exact name the old
+// file had, and like it. An empty name leaves the writer its own name; no `like`, plain defaults.
+struct NewFilePlace {
+    std::string name;
+    std::optional<FileAttributes> like;
+};
 
 class AtomicFileWriter {
 public:
     // Starts writing the file `finalName`. When a file whose name differs only in case exists, it
-    // is the one that will be replaced. Check ok() before writing.
-    explicit AtomicFileWriter(std::string_view finalName);
+    // is the one that will be replaced; otherwise the new file gets the name as given, and is put
+    // there only while the name is free. `like`, when given, is the old file that the new one takes
+    // the place of: the new file gets its mode, and its owner and group where the process may set
+    // them (where not, a line on standard error says so and the write goes on). Without it the new
+    // file gets 0666 less the umask, as a plain new file would. Check ok() before writing.
+    explicit AtomicFileWriter(std::string_view finalName, const std::optional<FileAttributes>& like = std::nullopt);
+    // Writes `defaultName`, or the place's name when it has one, like the place's old file.
+    AtomicFileWriter(std::string_view defaultName, const NewFilePlace& place)
+        : AtomicFileWriter(place.name.empty() ? defaultName : std::string_view(place.name), place.like)
+    {
+    }
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-    bool ok() const { return stream_ != nullptr && error().empty(); }
+    bool ok() const { return stream_ != nullptr && outcome().ok(); }
     std::FILE* stream() { return stream_; }
 
     // Makes the written content the file's. False on any failure (including any earlier failed
     // write on stream()); error() then tells the system's reason.
     bool commit();
 
-    // Empty while all is well; else the reason of the first failure, as the system words it. A
-    // write on stream() that failed counts from the moment it failed.
-    std::string error() const;
+    // Success while all is well; else the first failure. A write on stream() that failed counts
+    // from the moment it failed.
+    Outcome outcome() const;
+    // outcome()'s reason: empty while all is well.
+    std::string error() const { return outcome().reason(); }
 
 private:
     void fail(int err);
     void discard();
+    bool giveAttributes();
+    bool putInPlace();
 
     // What the stream writes goes through here to the temporary file, so that the system's reason
     // for the first failed write is kept even when the caller does not look at each write.
@@ -48,10 +74,13 @@ private:
     static int closeSink(void* cookie);
 
     std::string finalName_;
-    std::string tempName_;
+    std::string tempName_;   // empty for an unnamed temporary
+    bool unnamed_ = false;   // the temporary has no name until it is linked as finalName_
+    bool replacing_ = false; // a file stood under finalName_ when we began, and is replaced
+    std::optional<FileAttributes> like_;
     Sink sink_;
     std::FILE* stream_ = nullptr;  // owned; closed by commit() or discard()
-    std::string error_;
+    Outcome failure_;
 };
 
 }  // namespace zumgrade

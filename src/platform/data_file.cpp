@@ -1,25 +1,89 @@
 #include "platform/data_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "platform/case_blind_names.h"
+#include "platform/file_system.h"
 
 namespace zumgrade {
 
-FilePtr openForReading(std::string_view name)
+ssize_t InputFile::readFromSource(void* cookie, char* buffer, size_t size)
 {
+    auto* source = static_cast<Source*>(cookie);
+    const ssize_t n = fs::read(source->fd, buffer, size);
+    if (n < 0 && source->firstError == 0) {
+        source->firstError = errno;
+    }
+    return n;
+}
+
+int InputFile::closeSource(void* cookie)
+{
+    auto* source = static_cast<Source*>(cookie);
+    const int result = fs::close(source->fd);
+    source->fd = -1;
+    return result;
+}
+
+Outcome InputFile::readOutcome() const
+{
+    return source_ == nullptr || source_->firstError == 0 ? Outcome::success() : Outcome::failure(source_->firstError);
+}
+
+InputFile openForReading(std::string_view name)
+{
+    InputFile file;
     const ResolvedName resolved = resolveCaseBlind(name);
     if (resolved.lookup != NameLookup::found) {
-        return nullptr;
+        file.openOutcome_ = Outcome::failure(resolved.lookup == NameLookup::notFound ? ENOENT : EEXIST);
+        return file;
     }
-    return FilePtr(std::fopen(resolved.name.c_str(), "rb"));
+    // A FIFO would hang the open, a device never end: only a regular file is opened at all.
+    struct stat info;
+    if (stat(resolved.name.c_str(), &info) != 0) {
+        file.openOutcome_ = Outcome::failure(errno);
+        return file;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        file.openOutcome_ = Outcome::failure(EINVAL, "Not a regular file");
+        return file;
+    }
+    // O_NONBLOCK keeps the open from hanging should a FIFO have taken the name since; what was
+    // opened is checked again below. Reads of a regular file do not heed the flag.
+    const int fd = fs::open(resolved.name.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        file.openOutcome_ = Outcome::failure(errno);
+        return file;
+    }
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        file.openOutcome_ = Outcome::failure(EINVAL, "Not a regular file");
+        fs::close(fd);
+        return file;
+    }
+    file.attributes_ = {info.st_mode & 07777, info.st_uid, info.st_gid};
+    file.size_ = static_cast<std::uint64_t>(info.st_size);
+    file.source_ = std::make_unique<InputFile::Source>();
+    file.source_->fd = fd;
+    file.stream_.reset(fopencookie(file.source_.get(), "rb",
+                                   cookie_io_functions_t{InputFile::readFromSource, nullptr, nullptr, InputFile::closeSource}));
+    if (file.stream_ == nullptr) {
+        file.openOutcome_ = Outcome::failure(errno);
+        fs::close(fd);
+        file.source_.reset();
+        return file;
+    }
+    std::setvbuf(file.stream_.get(), nullptr, _IOFBF, 1 << 16);
+    file.openOutcome_ = Outcome::success();
+    return file;
 }
 
 std::size_t bytesLeftIn(std::FILE* file)
 {
     struct stat info{};
     const long position = std::ftell(file);
-    if (position < 0 || fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= position) {
+    const int fd = fileno(file);  // -1 for a stream of ours, which reads through a cookie
+    if (position < 0 || fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= position) {
         return 0;
     }
     return static_cast<std::size_t>(info.st_size - position);

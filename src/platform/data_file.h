@@ -1,13 +1,20 @@
 // Opening data files for reading, by case-blind name, as RAII handles.
 #pragma once
 
+#include <cerrno>
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
+
+#include "platform/file_attributes.h"
+#include "platform/outcome.h"
 
 namespace zumgrade {
 
@@ -19,12 +26,70 @@ struct FileCloser {
 // through AtomicFileWriter instead, where the result of closing is checked.
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// Opens an existing file for binary reading, whatever the case of its name. Null when no file
-// matches, when two names match that differ only in case, or when it cannot be opened.
-FilePtr openForReading(std::string_view name);
+// A data file open for binary reading. Its stream reads through the platform's file-system door
+// and keeps the reason of the first read that failed, so that a failure is never taken for the
+// end of the file: a reader stops at the end of the stream, then asks readOutcome().
+class InputFile {
+public:
+    InputFile() = default;
+    InputFile(InputFile&&) noexcept = default;
+    InputFile& operator=(InputFile&& other) noexcept
+    {
+        stream_.reset();  // closed while the source it reads through still lives
+        source_ = std::move(other.source_);
+        stream_ = std::move(other.stream_);
+        openOutcome_ = std::move(other.openOutcome_);
+        attributes_ = other.attributes_;
+        size_ = other.size_;
+        return *this;
+    }
+    ~InputFile() = default;  // members go in reverse order: the stream before its source
+
+    explicit operator bool() const { return stream_ != nullptr; }
+    std::FILE* get() const { return stream_.get(); }
+
+    // Why the file could not be opened; success once it is open.
+    const Outcome& openOutcome() const { return openOutcome_; }
+    // Success unless a read failed; then the system's reason for the first failure.
+    Outcome readOutcome() const;
+    // The mode, owner and group of the file that was opened, symlinks followed.
+    const FileAttributes& attributes() const { return attributes_; }
+    // The file's size when it was opened.
+    std::uint64_t size() const { return size_; }
+
+private:
+    friend InputFile openForReading(std::string_view name);
+
+    struct Source {
+        int fd = -1;
+        int firstError = 0;
+    };
+    static ssize_t readFromSource(void* cookie, char* buffer, size_t size);
+    static int closeSource(void* cookie);
+
+    std::unique_ptr<Source> source_;  // outlives the stream, which reads through it
+    FilePtr stream_;
+    Outcome openOutcome_ = Outcome::failure(ENOENT);
+    FileAttributes attributes_;
+    std::uint64_t size_ = 0;
+};
+
+// What became of reading a data file: success, or why it could not be read whole; and, once it
+// was open, the mode, owner and group of the file read, for the new file that takes its place.
+struct ReadReport {
+    Outcome outcome;
+    std::optional<FileAttributes> source;
+};
+
+// Opens an existing regular file for binary reading, whatever the case of its name. Not open
+// (openOutcome() tells why) when no file matches, when two names match that differ only in case,
+// when the file is not a regular file once symlinks are followed (refused before it is opened),
+// or when it cannot be opened.
+InputFile openForReading(std::string_view name);
 
 // How many bytes a regular file still holds behind the stream's position, for sizing memory up
-// front; 0 when that cannot be told (a pipe, a device). The stream does not move.
+// front; 0 when that cannot be told (a pipe, a device, a stream of InputFile). The stream does not
+// move.
 std::size_t bytesLeftIn(std::FILE* file);
 
 // Every whole item of type T that the stream still holds, read in large blocks; bytes at the end

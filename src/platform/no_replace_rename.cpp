@@ -1,72 +1,84 @@
 #include "platform/no_replace_rename.h"
 
-#include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/case_blind_names.h"
+#include "platform/file_system.h"
 
 namespace zumgrade {
-namespace {
 
-// Moves `from` to `to` unless `to` exists. Where the kernel or the file system refuses the atomic
-// no-replace flag, a hard link does the same job atomically (link fails when the target exists);
-// where the file system has no hard links either, we check and then rename.
-bool moveWithoutReplacing(const std::string& from, const std::string& to)
+Outcome moveWithoutReplacing(const std::string& from, const std::string& to)
 {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return true;
+    if (fs::renameNoReplace(from.c_str(), to.c_str()) == 0) {
+        return Outcome::success();
     }
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-        return false;
+        return Outcome::failure(errno);
     }
-    if (link(from.c_str(), to.c_str()) == 0) {
-        if (unlink(from.c_str()) == 0) {
-            return true;
+    if (fs::link(from.c_str(), to.c_str()) == 0) {
+        if (fs::unlink(from.c_str()) == 0) {
+            return Outcome::success();
         }
-        unlink(to.c_str());  // leave both names as they were
-        return false;
+        const int err = errno;
+        fs::unlink(to.c_str());  // leave both names as they were
+        return Outcome::failure(err);
     }
     if (errno == EEXIST) {
-        return false;
+        return Outcome::failure(EEXIST);
     }
+    // No hard links here. Another run could only slip in between the check and the rename if it
+    // ignored the directory lock that every run holds.
     struct stat ignored;
     if (lstat(to.c_str(), &ignored) == 0) {
-        errno = EEXIST;
-        return false;
+        return Outcome::failure(EEXIST);
     }
     if (errno != ENOENT) {
-        return false;
+        return Outcome::failure(errno);
     }
-    return std::rename(from.c_str(), to.c_str()) == 0;
+    return fs::rename(from.c_str(), to.c_str()) == 0 ? Outcome::success() : Outcome::failure(errno);
+}
+
+namespace {
+
+Outcome rename(std::string_view from, std::string_view to, std::string* actualFrom, bool regularOnly)
+{
+    const ResolvedName source = resolveCaseBlind(from);
+    if (source.lookup != NameLookup::found) {
+        return Outcome::failure(source.lookup == NameLookup::notFound ? ENOENT : EEXIST);
+    }
+    if (regularOnly) {
+        struct stat info;
+        if (stat(source.name.c_str(), &info) != 0) {
+            return Outcome::failure(errno);
+        }
+        if (!S_ISREG(info.st_mode)) {
+            return Outcome::failure(EINVAL, "Not a regular file");
+        }
+    }
+    // Any existing case variant of the target refuses the rename: on a case-blind file system it
+    // would be the same file.
+    if (resolveCaseBlind(to).lookup != NameLookup::notFound) {
+        return Outcome::failure(EEXIST);
+    }
+    Outcome moved = moveWithoutReplacing(source.name, std::string(to));
+    if (moved && actualFrom != nullptr) {
+        *actualFrom = source.name;
+    }
+    return moved;
 }
 
 }  // namespace
 
-bool renameNoReplace(std::string_view from, std::string_view to, std::string* actualFrom)
+Outcome renameNoReplace(std::string_view from, std::string_view to, std::string* actualFrom)
 {
-    const ResolvedName source = resolveCaseBlind(from);
-    if (source.lookup != NameLookup::found) {
-        errno = source.lookup == NameLookup::notFound ? ENOENT : EEXIST;
-        return false;
-    }
-    const ResolvedName target = resolveCaseBlind(to);
-    // Any existing case variant of the target refuses the rename: on a case-blind file system it
-    // would be the same file.
-    if (target.lookup != NameLookup::notFound) {
-        errno = EEXIST;
-        return false;
-    }
-    if (!moveWithoutReplacing(source.name, std::string(to))) {
-        return false;
-    }
-    if (actualFrom != nullptr) {
-        *actualFrom = source.name;
-    }
-    return true;
+    return rename(from, to, actualFrom, false);
+}
+
+Outcome renameRegularFile(std::string_view from, std::string_view to, std::string* actualFrom)
+{
+    return rename(from, to, actualFrom, true);
 }
 
 }  // namespace zumgrade

@@ -4,14 +4,25 @@
 #include <string>
 #include <string_view>
 
+#include "platform/outcome.h"
+
 namespace zumgrade {
 
+// Moves the file named exactly `from` to the exact name `to`, unless something stands under `to`.
+// Where the kernel or the file system refuses the atomic no-replace rename, a hard link does the
+// same job (it fails when the target exists); where there are no hard links either, we check and
+// then rename. On failure both names are as they were.
+Outcome moveWithoutReplacing(const std::string& from, const std::string& to);
+
 // Renames the file that `from` names (found without regard to case) to `to` (created as given).
-// Fails, leaving both names as they were, when no file or two case variants match `from`, or when
-// any case variant of `to` exists. On success `*actualFrom`, when given, receives the name the
-// source had on disk, so that an undo can restore it exactly. Returns true on success; on failure
-// errno tells why: ENOENT (no source), EEXIST (the target exists, or two sources differ only in
-// case), EXDEV (the names lie on different file systems), or what else the system said.
-bool renameNoReplace(std::string_view from, std::string_view to, std::string* actualFrom = nullptr);
+// Fails, leaving both names as they were, when no file or two case variants match `from` (ENOENT,
+// EEXIST), when any case variant of `to` exists (EEXIST), or when the system refuses. On success
+// `*actualFrom`, when given, receives the name the source had on disk, so that an undo can restore
+// it exactly.
+Outcome renameNoReplace(std::string_view from, std::string_view to, std::string* actualFrom = nullptr);
+
+// As renameNoReplace, but refuses, before anything is opened or moved, a source that is not a
+// regular file once symlinks are followed (a directory, a FIFO, a socket, a device).
+Outcome renameRegularFile(std::string_view from, std::string_view to, std::string* actualFrom = nullptr);
 
 }  // namespace zumgrade

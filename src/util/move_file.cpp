@@ -105,12 +105,12 @@ int moveFile(std::string_view source, std::string_view target)
     if (driveOf(source) != driveOf(target)) {
         return copyAndDelete(*from, *to, ExistingTarget::replace);
     }
-    errno = 0;
-    if (renameNoReplace(*from, *to)) {
+    const Outcome renamed = renameNoReplace(*from, *to);
+    if (renamed) {
         return 1;
     }
     // One drive may span several host file systems, between which nothing can be renamed.
-    return errno == EXDEV ? copyAndDelete(*from, *to, ExistingTarget::refuse) : 0;
+    return renamed.errorNumber() == EXDEV ? copyAndDelete(*from, *to, ExistingTarget::refuse) : 0;
 }
 
 }  // namespace zumgrade

@@ -51,11 +51,12 @@ void expectOldFilesKept(const OldFiles& files)
     EXPECT_EQ(readFileBytes("ZUMEK.N11"), files.nodes);
 }
 
-void expectConverted(const OldDataSet& set, const Names& newNames = {"zumek.are", "zumek.cfg", "zumek.nod"})
+// The new files stand under the names the old files had: configuration, areas, nodes.
+void expectConverted(const OldDataSet& set, const Names& newNames = {"ZUMEK.CFG", "ZUMEK.ARE", "ZUMEK.NOD"})
 {
-    EXPECT_EQ(compareWithExpected(sample::expectedConfigFile(set.config), readFileBytes("zumek.cfg")), "");
-    EXPECT_EQ(compareWithExpected(sample::expectedAreaFile(set.areas), readFileBytes("zumek.are")), "");
-    EXPECT_EQ(compareWithExpected(sample::expectedNodeFile(set.nodes), readFileBytes("zumek.nod")), "");
+    EXPECT_EQ(compareWithExpected(sample::expectedConfigFile(set.config), readFileBytes(newNames[0])), "");
+    EXPECT_EQ(compareWithExpected(sample::expectedAreaFile(set.areas), readFileBytes(newNames[1])), "");
+    EXPECT_EQ(compareWithExpected(sample::expectedNodeFile(set.nodes), readFileBytes(newNames[2])), "");
     Names expected = newNames;
     expected.insert(expected.end(), {"ZUMEK.A11", "ZUMEK.C11", "ZUMEK.N11"});
     std::sort(expected.begin(), expected.end());
@@ -77,15 +78,20 @@ TEST(ConversionRun, ConvertsEveryFileOfASampleDataSet)
     }
 }
 
-TEST(ConversionRun, FindsTheFilesWhateverTheCaseOfTheirNames)
+// The directory afterwards differs from the one before only by the three kept files.
+TEST(ConversionRun, NewFilesTakeTheExactNamesOfTheOldFilesWhateverTheirCase)
 {
-    ScratchDir dir;
-    const OldDataSet set = sample::makeSampleDataSet({4, 10, 10, 4});
-    const OldFiles old = placeOldFiles(set, {"zumek.cfg", "Zumek.Are", "zumek.NOD"});
-    const auto run = runProgram(ZUMGRADE_EXE);
-    EXPECT_EQ(run.exitStatus, 0);
-    expectConverted(set);
-    expectOldFilesKept(old);
+    for (const Names& names : {Names{"ZUMEK.CFG", "ZUMEK.ARE", "ZUMEK.NOD"}, Names{"zumek.cfg", "zumek.are", "zumek.nod"},
+                               Names{"Zumek.Cfg", "Zumek.Are", "zumek.NOD"}}) {
+        ScratchDir dir;
+        const OldDataSet set = sample::makeSampleDataSet({4, 10, 10, 4});
+        const OldFiles old = placeOldFiles(set, names);
+        const auto run = runProgram(ZUMGRADE_EXE);
+        EXPECT_EQ(run.exitStatus, 0) << names[0];
+        EXPECT_EQ(run.err, "") << names[0];
+        expectConverted(set, names);
+        expectOldFilesKept(old);
+    }
 }
 
 TEST(ConversionRun, EmptyAreaAndNodeFilesGiveEmptyNewFiles)
@@ -96,8 +102,8 @@ TEST(ConversionRun, EmptyAreaAndNodeFilesGiveEmptyNewFiles)
     ASSERT_TRUE(old.areas.empty() && old.nodes.empty());
     const auto run = runProgram(ZUMGRADE_EXE);
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_TRUE(test::fileExists("zumek.are") && readFileBytes("zumek.are").empty());
-    EXPECT_TRUE(test::fileExists("zumek.nod") && readFileBytes("zumek.nod").empty());
+    EXPECT_TRUE(test::fileExists("ZUMEK.ARE") && readFileBytes("ZUMEK.ARE").empty());
+    EXPECT_TRUE(test::fileExists("ZUMEK.NOD") && readFileBytes("ZUMEK.NOD").empty());
     expectConverted(set);
 }
 
@@ -127,15 +133,15 @@ TEST(ConversionRun, ANewFileThatCannotBeWrittenStopsTheRunWithStatusThree)
     };
     const Case cases[] = {
         {"ZUMEK.CFG", {7, 5, 5, 2}, 3000, {}, convertingConfig},
-        {"ZUMEK.ARE", {8, 300, 50, 10}, 20000, {"zumek.cfg"}, convertingConfig + convertingAreas},
-        {"ZUMEK.NOD", {9, 5, 3000, 2}, 100000, {"zumek.are", "zumek.cfg"},
+        {"ZUMEK.ARE", {8, 300, 50, 10}, 20000, {"ZUMEK.CFG"}, convertingConfig + convertingAreas},
+        {"ZUMEK.NOD", {9, 5, 3000, 2}, 100000, {"ZUMEK.ARE", "ZUMEK.CFG"},
          convertingConfig + convertingAreas + convertingNodes},
     };
     for (const Case& c : cases) {
         ScratchDir dir;
         const OldDataSet set = sample::makeSampleDataSet(c.size);
         const OldFiles old = placeOldFiles(set);
-        const auto run = runProgram(ZUMGRADE_EXE, {}, {.input = {}, .fileSizeLimit = c.limit});
+        const auto run = runProgram(ZUMGRADE_EXE, {}, {.input = {}, .fileSizeLimit = c.limit, .inChild = {}});
         EXPECT_EQ(run.exitStatus, 3) << c.file;
         EXPECT_EQ(run.out, startOfRun + c.out + "  ERROR : Cannot write " + c.file + "\n  File too large\n\n");
         Names expected = c.newFiles;
@@ -144,7 +150,7 @@ TEST(ConversionRun, ANewFileThatCannotBeWrittenStopsTheRunWithStatusThree)
         EXPECT_EQ(directoryEntries(), expected) << c.file << ": no partial file, no temporary";
         expectOldFilesKept(old);
         if (!c.newFiles.empty()) {
-            EXPECT_EQ(compareWithExpected(sample::expectedConfigFile(set.config), readFileBytes("zumek.cfg")), "");
+            EXPECT_EQ(compareWithExpected(sample::expectedConfigFile(set.config), readFileBytes("ZUMEK.CFG")), "");
         }
     }
 }

@@ -43,7 +43,7 @@ TEST(Startup, WritesBannerTitleAndASeparatorOfEightyHorizontalLines)
     ScratchDir dir;
     const auto run = runProgram(ZUMGRADE_EXE);
     ASSERT_EQ(run.out.rfind(banner, 0), 0u) << run.out;
-    EXPECT_TRUE(run.err.empty()) << run.err;
+    EXPECT_EQ(run.err, "zumgrade: cannot rename ZUMEK.CFG to ZUMEK.C11: No such file or directory\n") << "the reason of the failed rename";
 }
 
 TEST(Startup, FailedRenamesEndWithStatusOneAndLeaveTheDirectoryAsItWas)
@@ -100,12 +100,12 @@ TEST(Startup, UndoesTheRenamesInReverseOrderBackToTheOriginalNames)
     const auto rename = [&](std::string_view from, std::string_view to, std::string* actualFrom) {
         calls.push_back(std::string(from) + ">" + std::string(to));
         if (from == "ZUMEK.NOD") {
-            return false;
+            return Outcome::failure(ENOENT);
         }
         if (actualFrom != nullptr) {
             *actualFrom = from == "ZUMEK.CFG" ? "zumek.cfg" : "Zumek.Are";
         }
-        return true;
+        return Outcome::success();
     };
     testing::internal::CaptureStdout();
     EXPECT_FALSE(moveOldFilesAside(rename));

@@ -18,10 +18,11 @@ TEST(Terminal, ClearsTheWholeTerminalAndWritesTheBannerOnTheFirstLine)
     }
     test::ScratchDir dir;
     // Coloured text fills all 100 x 30 cells first; the run (in an empty directory it stops at the
-    // first rename) must start from a blank terminal.
+    // first rename) must start from a blank terminal. Its reason on standard error is left out,
+    // so that only what the run draws and prints on standard output is compared.
     constexpr int columns = 100, rows = 30;
     test::TmuxPane pane("for i in $(seq 1 40); do printf '\\033[33;44mleftover-%091d\\033[0m' $i; done; cd " +
-                            dir.path() + " && " + ZUMGRADE_EXE + "; sleep 60",
+                            dir.path() + " && " + ZUMGRADE_EXE + " 2>/dev/null; sleep 60",
                         columns, rows);
     ASSERT_TRUE(pane.waitFor(test::showsText(U"ERROR : Cannot rename ZUMEK.CFG"))) << pane.dump();
 

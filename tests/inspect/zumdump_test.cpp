@@ -54,9 +54,9 @@ struct KeptAndNew {
 };
 
 const KeptAndNew fileKinds[] = {
-    {"ZUMEK.C11", "zumek.cfg", 1323 + 100},  // settingsBlock2
-    {"ZUMEK.A11", "zumek.are", 380},         // reserved of the first area
-    {"ZUMEK.N11", "zumek.nod", 229},         // bytes10 of the first node
+    {"ZUMEK.C11", "ZUMEK.CFG", 1323 + 100},  // settingsBlock2
+    {"ZUMEK.A11", "ZUMEK.ARE", 380},         // reserved of the first area
+    {"ZUMEK.N11", "ZUMEK.NOD", 229},         // bytes10 of the first node
 };
 
 TEST(Zumdump, TheCanonicalFormOfEachKeptFileIsTheDumpOfTheConvertedFile)
@@ -77,6 +77,7 @@ TEST(Zumdump, TheCanonicalFormOfEachKeptFileIsTheDumpOfTheConvertedFile)
 
             // One byte of a new record changed: the dumps differ in that byte's line alone.
             Bytes bytes = readFileBytes(kind.written);
+            ASSERT_GT(bytes.size(), kind.changedByte);
             bytes[kind.changedByte] ^= 0x5A;
             writeFileBytes(kind.written, bytes);
             EXPECT_EQ(differingLines(canonical.out, zumdump({kind.written}).out), 1u);

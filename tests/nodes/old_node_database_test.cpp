@@ -183,6 +183,8 @@ TEST_F(OldNodeDatabase, RecordsComeOutInAddressOrderWithTheFirstOfEachAddress)
         makeAddress(2, 1, 1, 0),         makeAddress(1, 1, 1, 0),      makeAddress(3, 1, 1, 0),
         makeAddress(1, 1, 1, 0, "dom"),  makeAddress(2, 1, 1, 0, "x"), makeAddress(3, 1, 1, 0, "y"),
         makeAddress(-1, 5, 5, 5),        makeAddress(1, 1, 1, -3),
+        // The lowest address of all, twice: its order key is 0.
+        makeAddress(-32768, -32768, -32768, -32768), makeAddress(-32768, -32768, -32768, -32768, "z"),
     };
     std::vector<OldNodeRecord> old;
     for (const NetAddress& address : addresses) {
@@ -197,12 +199,13 @@ TEST_F(OldNodeDatabase, RecordsComeOutInAddressOrderWithTheFirstOfEachAddress)
         contents.emplace_back(numbersOf(record.address), record.bytes3[0]);
     }
     const std::vector<std::pair<Numbers, int>> expected{
-        {{-1, 5, 5, 5}, 7}, {{1, 1, 1, -3}, 8}, {{1, 1, 1, 0}, 2}, {{2, 1, 1, 0}, 1}, {{3, 1, 1, 0}, 3}};
+        {{-32768, -32768, -32768, -32768}, 9}, {{-1, 5, 5, 5}, 7}, {{1, 1, 1, -3}, 8}, {{1, 1, 1, 0}, 2},
+        {{2, 1, 1, 0}, 1}, {{3, 1, 1, 0}, 3}};
     EXPECT_EQ(contents, expected);
 
     // And through the writer: the new file holds the converted records in that order.
     std::vector<std::uint8_t> expectedFile;
-    for (int marker : {7, 8, 2, 1, 3}) {
+    for (int marker : {9, 7, 8, 2, 1, 3}) {
         const Image image = expectedConversion(old[static_cast<std::size_t>(marker - 1)], sizeof(OldNodeRecord));
         expectedFile.insert(expectedFile.end(), image.begin(), image.end());
     }

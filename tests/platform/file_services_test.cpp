@@ -13,7 +13,10 @@
 #include "platform/atomic_file.h"
 #include "platform/case_blind_names.h"
 #include "platform/data_file.h"
+#include "platform/directory_lock.h"
+#include "platform/file_system.h"
 #include "platform/no_replace_rename.h"
+#include "platform/temporary_names.h"
 #include "support/scratch_dir.h"
 
 namespace zumgrade {
@@ -67,13 +70,14 @@ TEST(CaseBlindNames, LooksInTheDirectoryThatThePathNames)
 TEST(DataFile, OpensForReadingByCaseBlindName)
 {
     ScratchDir dir;
-    EXPECT_EQ(openForReading("zumek.are"), nullptr);
+    EXPECT_FALSE(openForReading("zumek.are"));
+    EXPECT_EQ(openForReading("zumek.are").openOutcome().errorNumber(), ENOENT);
     writeFileBytes("ZUMEK.ARE", someBytes);
-    FilePtr file = openForReading("zumek.are");
-    ASSERT_NE(file, nullptr);
+    const InputFile file = openForReading("zumek.are");
+    ASSERT_TRUE(file);
     EXPECT_EQ(std::fgetc(file.get()), 1);
     writeFileBytes("zumek.are", someBytes);
-    EXPECT_EQ(openForReading("zumek.are"), nullptr) << "two case variants: none is picked";
+    EXPECT_FALSE(openForReading("zumek.are")) << "two case variants: none is picked";
 }
 
 TEST(NoReplaceRename, RenamesAndTellsTheNameTheSourceHad)
@@ -112,6 +116,84 @@ TEST(NoReplaceRename, FailsAndChangesNothing)
             EXPECT_EQ(readFileBytes(c.present[i]), std::vector<std::uint8_t>{static_cast<std::uint8_t>(i)}) << c.why;
         }
     }
+}
+
+// Where renameat2 is refused, the fallbacks (link, then a check and a rename) refuse an existing
+// target just the same.
+TEST(NoReplaceRename, EveryFallbackRefusesAnExistingTarget)
+{
+    struct Case {
+        const char* road;
+        std::vector<fs::Call> refused;
+    };
+    const Case cases[] = {
+        {"renameat2", {}},
+        {"link and unlink", {fs::Call::renameNoReplace}},
+        {"check, then rename", {fs::Call::renameNoReplace, fs::Call::link}},
+    };
+    for (const Case& c : cases) {
+        for (const bool targetExists : {true, false}) {
+            ScratchDir dir;
+            writeFileBytes("from", {1});
+            if (targetExists) {
+                writeFileBytes("to", {2});
+            }
+            fs::resetFaults();
+            for (const fs::Call call : c.refused) {
+                fs::failCall(call, 1, call == fs::Call::link ? EPERM : EINVAL, ~0u);
+            }
+            const Outcome moved = moveWithoutReplacing("from", "to");
+            fs::resetFaults();
+            if (targetExists) {
+                EXPECT_EQ(moved.errorNumber(), EEXIST) << c.road;
+                EXPECT_EQ(readFileBytes("from"), std::vector<std::uint8_t>{1}) << c.road;
+                EXPECT_EQ(readFileBytes("to"), std::vector<std::uint8_t>{2}) << c.road;
+            } else {
+                EXPECT_TRUE(moved) << c.road << ": " << moved.reason();
+                EXPECT_EQ(directoryEntries(), Names{"to"}) << c.road;
+                EXPECT_EQ(readFileBytes("to"), std::vector<std::uint8_t>{1}) << c.road;
+            }
+        }
+    }
+}
+
+TEST(TemporaryNames, RecognisesOnlyOurOwnPattern)
+{
+    EXPECT_TRUE(isTemporaryName(".zumgrade-ZUMEK.ARE-a1B2c3"));
+    EXPECT_TRUE(isTemporaryName(temporaryNameFor("Zumek.Nod")));
+    EXPECT_EQ(temporaryNameFor("sub/ZUMEK.CFG").rfind("sub/.zumgrade-ZUMEK.CFG-", 0), 0u);
+    for (const char* other : {".zumgrade-notes", ".zumgrade--abcdef", ".zumgrade-ZUMEK.ARE-a1B2c", ".zumgrade-ZUMEK.ARE-a1B2c!",
+                              "zumgrade-ZUMEK.ARE-a1B2c3", ".ZUMEK.ARE.tmp-a1B2c3", "ZUMEK.ARE"}) {
+        EXPECT_FALSE(isTemporaryName(other)) << other;
+    }
+}
+
+TEST(TemporaryNames, RemovesOursAndNothingElse)
+{
+    ScratchDir dir;
+    writeFileBytes(".zumgrade-ZUMEK.NOD-Zz9900", someBytes);
+    writeFileBytes(".zumgrade-zumek.cfg-abcdef", someBytes);
+    writeFileBytes("ZUMEK.NOD", someBytes);
+    writeFileBytes(".zumgrade-keep", someBytes);
+    std::vector<std::string> removed;
+    EXPECT_TRUE(removeTemporaries(".", &removed));
+    EXPECT_EQ(removed, (Names{".zumgrade-ZUMEK.NOD-Zz9900", ".zumgrade-zumek.cfg-abcdef"}));
+    EXPECT_EQ(directoryEntries(), (Names{".zumgrade-keep", "ZUMEK.NOD"}));
+}
+
+TEST(DirectoryLock, OneHolderAtATime)
+{
+    ScratchDir dir;
+    {
+        const DirectoryLock first(".");
+        ASSERT_TRUE(first.held()) << first.outcome().reason();
+        const DirectoryLock second(".");
+        EXPECT_FALSE(second.held());
+        EXPECT_TRUE(second.heldByAnother());
+    }
+    const DirectoryLock again(".");
+    EXPECT_TRUE(again.held()) << "released with its holder";
+    EXPECT_TRUE(directoryEntries().empty()) << "the lock leaves no file";
 }
 
 void writeAll(AtomicFileWriter& writer, const std::vector<std::uint8_t>& bytes)

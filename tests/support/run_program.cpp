@@ -50,6 +50,9 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
             const rlimit rl{limit, limit};
             setrlimit(RLIMIT_FSIZE, &rl);
         }
+        if (options.inChild) {
+            options.inChild();
+        }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const auto& arg : args) {
@@ -104,6 +107,7 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     int status = 0;
     waitpid(pid, &status, 0);
     run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return run;
 }
 

@@ -1,6 +1,7 @@
 // Runs a program of ours as a child process and collects what it did.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,11 +12,13 @@ struct ProgramRun {
     int exitStatus = -1;  // -1 when the child did not exit normally
     std::string out;      // everything written to standard output
     std::string err;      // everything written to standard error
+    int signal = 0;       // the signal that ended the child, when one did
 };
 
 struct RunOptions {
     std::string input;                      // fed to standard input, which then ends
     std::optional<long> fileSizeLimit;      // RLIMIT_FSIZE in bytes; SIGXFSZ is then ignored
+    std::function<void()> inChild;          // run in the child just before the program starts
 };
 
 // Runs `program` with `args` in the current directory and waits for it.

@@ -1,0 +1,51 @@
+#include "driver/upgrade_run.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "driver/conversion_sequence.h"
+#include "driver/startup.h"
+#include "platform/directory_lock.h"
+#include "platform/temporary_names.h"
+
+namespace zumgrade {
+namespace {
+
+constexpr int statusNotStarted = 1;
+
+}  // namespace
+
+int runUpgrade()
+{
+    // Held until the run ends, however it ends: no second run works on the files meanwhile.
+    const DirectoryLock lock(".");
+    if (!lock.held()) {
+        if (lock.heldByAnother()) {
+            std::fprintf(stderr, "zumgrade: another run holds this directory; nothing was changed\n");
+        } else {
+            std::fprintf(stderr, "zumgrade: cannot lock this directory (%s); nothing was changed\n",
+                         lock.outcome().reason().c_str());
+        }
+        return statusNotStarted;
+    }
+    // With the lock held, no live run owns a temporary of ours here: each was left by a killed one.
+    std::vector<std::string> removed;
+    const Outcome cleaned = removeTemporaries(".", &removed);
+    for (const std::string& name : removed) {
+        std::fprintf(stderr, "zumgrade: removed %s, left behind by a run that was stopped\n", name.c_str());
+    }
+    if (!cleaned) {
+        std::fprintf(stderr, "zumgrade: could not remove a temporary file left behind by an earlier run (%s)\n",
+                     cleaned.reason().c_str());
+    }
+
+    printBanner();
+    OriginalNames names;
+    if (!moveOldFilesAside(&names)) {
+        return statusNotStarted;
+    }
+    return runConversionSequence(names);
+}
+
+}  // namespace zumgrade

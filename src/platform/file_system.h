@@ -1,0 +1,62 @@
+// The one door through which the program's file operations reach the system.
+//
+// Each function does what the system call of its name does and answers the same way (-1 or a
+// negative count, with errno set, on failure); modules above the platform use the operations built
+// on these, which report through Outcome. Tests may make the k-th call of a kind fail with an
+// error number of their choice, to see how every step copes with every failure.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace zumgrade::fs {
+
+// The kinds of call that can be made to fail.
+enum class Call {
+    open,             // open of a file or a directory
+    openUnnamed,      // open of an unnamed temporary file (EOPNOTSUPP, EISDIR: not offered here)
+    read,
+    write,
+    syncFile,         // fsync of a file
+    syncDirectory,    // fsync of a directory
+    rename,           // rename that may replace (the last fallback, after a check)
+    renameNoReplace,  // rename that refuses to replace (EINVAL, ENOSYS: not offered here)
+    link,             // hard link, also of an unnamed temporary file into the directory
+    changeMode,       // fchmod
+    changeOwner,      // fchown
+};
+inline constexpr Call allCalls[] = {Call::open,          Call::openUnnamed, Call::read,       Call::write,
+                                    Call::syncFile,      Call::syncDirectory, Call::rename,   Call::renameNoReplace,
+                                    Call::link,          Call::changeMode,  Call::changeOwner};
+const char* callName(Call call);
+
+int open(const char* path, int flags, mode_t mode = 0);
+// Opens an unnamed temporary file for writing in `directory` (O_TMPFILE), private to its owner.
+int openUnnamed(const char* directory);
+ssize_t read(int fd, void* buffer, std::size_t size);
+ssize_t write(int fd, const void* data, std::size_t size);
+int syncFile(int fd);
+int syncDirectory(int fd);
+int rename(const char* from, const char* to);
+int renameNoReplace(const char* from, const char* to);
+int link(const char* from, const char* to);
+// Gives the unnamed temporary file open as `fd` the name `to`; never replaces.
+int linkUnnamed(int fd, const char* to);
+int changeMode(int fd, mode_t mode);
+int changeOwner(int fd, uid_t owner, gid_t group);
+// Not made to fail: removing and closing are what the program does after a failure.
+int unlink(const char* path);
+int close(int fd);
+
+// --- Fault injection, for tests ---
+
+// From now on, calls number `nth` to `nth + times - 1` (counted from 1 since the last reset) of
+// `call` fail with `error` without reaching the system. Several faults may be set at once.
+void failCall(Call call, unsigned nth, int error, unsigned times = 1);
+// Forgets every fault and sets every count back to 0.
+void resetFaults();
+// How many calls of the kind were made since the last reset.
+unsigned callsMade(Call call);
+
+}  // namespace zumgrade::fs
