@@ -73,6 +73,43 @@ BENCHMARK(BM_ReadAddressList)
     ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}, {ascending, shuffled}})
     ->Unit(benchmark::kMillisecond);
 
+// A configuration's address list as append mode reads it: entries drawn from n / 4 sets of
+// numbers, each with one of a few domains or none, so that most numbers come several times and
+// many arrivals are repeats; args: entries.
+Stream streamWithRepeats(std::int64_t n)
+{
+    static const char* const domains[] = {"fidonet", "", "othernet", "zzznet", "fidonet"};
+    std::mt19937 random(42);
+    const auto sets = static_cast<std::uint32_t>(std::max<std::int64_t>(1, n / 4));
+    Stream stream(std::tmpfile());
+    for (std::int64_t i = 0; i < n; ++i) {
+        const std::uint32_t numbers = random() % sets;
+        const NetAddress a = makeAddress(static_cast<std::int16_t>(1 + numbers / 1000000),
+                                         static_cast<std::int16_t>(numbers / 1000 % 1000),
+                                         static_cast<std::int16_t>(numbers % 1000), 0, domains[random() % 5]);
+        std::fputc(1, stream.get());
+        std::fwrite(&a, sizeof a, 1, stream.get());
+    }
+    std::fputc(0, stream.get());
+    return stream;
+}
+
+void BM_ReadAppendModeWithRepeats(benchmark::State& state)
+{
+    const Stream stream = streamWithRepeats(state.range(0));
+    for (auto _ : state) {
+        std::rewind(stream.get());
+        AddressList list = readAddressList(stream.get(), 0);
+        benchmark::DoNotOptimize(list);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReadAppendModeWithRepeats)
+    ->ArgNames({"n"})
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+
 // Adding one by one through addressListAdd; args: entries, keepSorted, order.
 void BM_AddOneByOne(benchmark::State& state)
 {
