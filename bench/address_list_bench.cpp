@@ -1,6 +1,7 @@
 // Reading address lists of up to a million entries, in both modes, from input in ascending and
-// in shuffled order; single adds into a large list; and the many short lists of an area database
-// read, written and released one after the other, next to a plain copy of the same bytes.
+// in shuffled order, and lists full of repeats in append mode; adds one by one; and the many short
+// lists of an area database read, written and released one after the other, next to a plain copy
+// of the same bytes.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -110,7 +111,9 @@ BENCHMARK(BM_ReadAppendModeWithRepeats)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
 
-// Adding one by one through addressListAdd; args: entries, keepSorted, order.
+// Adding one by one through addressListAdd; args: entries, keepSorted, order. Each add searches
+// the list once and moves the entries behind its place, and outside a sorted list it walks: no
+// caller adds one by one to a long list, so the sizes stay small.
 void BM_AddOneByOne(benchmark::State& state)
 {
     std::vector<NetAddress> addresses = ascendingAddresses(state.range(0));
@@ -129,7 +132,7 @@ void BM_AddOneByOne(benchmark::State& state)
 }
 BENCHMARK(BM_AddOneByOne)
     ->ArgNames({"n", "sorted", "shuffled"})
-    ->ArgsProduct({{100000, 1000000}, {0, 1}, {ascending, shuffled}})
+    ->ArgsProduct({{1000, 10000}, {0, 1}, {ascending, shuffled}})
     ->Unit(benchmark::kMillisecond);
 
 // The link lists of an area database as the conversion handles them: each list is read in sorted
