@@ -66,13 +66,15 @@ std::size_t AddressList::findEqual(const NetAddress& address) const
     const auto placeOf = [&](Entries::const_iterator found) {
         return found != entries_.end() ? static_cast<std::size_t>(found - entries_.begin()) : none;
     };
+    const std::uint64_t key = addressOrderKey(address);
     if (sorted_) {
-        const auto candidate = lowerBound(entries_, addressOrderKey(address));
+        const auto candidate = lowerBound(entries_, key);
         const bool equal = candidate != entries_.end() && addressEqual(*candidate, address) != 0;
         return equal ? placeOf(candidate) : none;
     }
-    return placeOf(std::find_if(entries_.begin(), entries_.end(),
-                                [&](const NetAddress& e) { return addressEqual(e, address) != 0; }));
+    return placeOf(std::find_if(entries_.begin(), entries_.end(), [&](const NetAddress& e) {
+        return addressOrderKey(e) == key && addressEqual(e, address) != 0;
+    }));
 }
 
 NetAddress* AddressList::copyCursor(NetAddress& out) const
@@ -197,7 +199,7 @@ int addressListRemove(AddressList& list, const NetAddress& address)
 
 namespace {
 
-// Holds a stream's lock while a list is read, so that each marker can be taken with getc_unlocked.
+// Holds a stream's lock while a list is read, so that each entry can be taken without locking.
 class StreamLock {
 public:
     explicit StreamLock(std::FILE* stream) : stream_(stream) { flockfile(stream_); }
@@ -217,7 +219,7 @@ bool readEntry(std::FILE* in, NetAddress& address)
     if (marker == endMarker || marker == EOF) {
         return false;
     }
-    return std::fread(&address, sizeof address, 1, in) == 1;
+    return fread_unlocked(&address, sizeof address, 1, in) == 1;
 }
 
 // An arrival's numbers and its place among the arrivals, sorted to find the repeats of sorted mode.
@@ -248,10 +250,10 @@ void keepForSortedMode(std::span<const NetAddress> arrivals, std::pmr::vector<st
 // An arrival with its domain as two numbers: the text zero-padded to 12 bytes, first byte highest.
 // Distinct texts give distinct numbers (a text holds no NUL), and the empty text gives zeros.
 struct AppendArrival {
-    std::uint64_t numbers;  // addressOrderKey
+    std::uint64_t numbers;     // addressOrderKey
     std::uint64_t domainHead;  // bytes 0 to 7
     std::uint32_t domainTail;  // bytes 8 to 11
-    std::uint32_t order;
+    std::uint32_t order;       // place among the arrivals
 
     bool hasDomain() const { return domainHead != 0; }
     bool sameDomain(const AppendArrival& other) const
@@ -299,7 +301,8 @@ void keepForAppendMode(std::span<const NetAddress> arrivals, std::pmr::vector<st
     });
     std::pmr::vector<bool> keep(arrivals.size(), false, kept.get_allocator());
     for (auto run = sorted.begin(); run != sorted.end();) {
-        const auto runEnd = std::find_if(run, sorted.end(), [&](const AppendArrival& a) { return a.numbers != run->numbers; });
+        const auto runEnd =
+            std::find_if(run, sorted.end(), [&](const AppendArrival& a) { return a.numbers != run->numbers; });
         const auto earliest = std::min_element(
             run, runEnd, [](const AppendArrival& a, const AppendArrival& b) { return a.order < b.order; });
         if (!earliest->hasDomain()) {
