@@ -1,6 +1,7 @@
 // Reading address lists of up to a million entries, in both modes, from input in ascending and
-// in shuffled order; single adds into a large list; and the many short lists of an area database
-// read, written and released one after the other, next to a plain copy of the same bytes.
+// in shuffled order, and lists full of repeats in append mode; adds one by one; and the many short
+// lists of an area database read, written and released one after the other, next to a plain copy
+// of the same bytes.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -73,7 +74,46 @@ BENCHMARK(BM_ReadAddressList)
     ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}, {ascending, shuffled}})
     ->Unit(benchmark::kMillisecond);
 
-// Adding one by one through addressListAdd; args: entries, keepSorted, order.
+// A configuration's address list as append mode reads it: entries drawn from n / 4 sets of
+// numbers, each with one of a few domains or none, so that most numbers come several times and
+// many arrivals are repeats; args: entries.
+Stream streamWithRepeats(std::int64_t n)
+{
+    static const char* const domains[] = {"fidonet", "", "othernet", "zzznet", "fidonet"};
+    std::mt19937 random(42);
+    const auto sets = static_cast<std::uint32_t>(std::max<std::int64_t>(1, n / 4));
+    Stream stream(std::tmpfile());
+    for (std::int64_t i = 0; i < n; ++i) {
+        const std::uint32_t numbers = random() % sets;
+        const NetAddress a = makeAddress(static_cast<std::int16_t>(1 + numbers / 1000000),
+                                         static_cast<std::int16_t>(numbers / 1000 % 1000),
+                                         static_cast<std::int16_t>(numbers % 1000), 0, domains[random() % 5]);
+        std::fputc(1, stream.get());
+        std::fwrite(&a, sizeof a, 1, stream.get());
+    }
+    std::fputc(0, stream.get());
+    return stream;
+}
+
+void BM_ReadAppendModeWithRepeats(benchmark::State& state)
+{
+    const Stream stream = streamWithRepeats(state.range(0));
+    for (auto _ : state) {
+        std::rewind(stream.get());
+        AddressList list = readAddressList(stream.get(), 0);
+        benchmark::DoNotOptimize(list);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReadAppendModeWithRepeats)
+    ->ArgNames({"n"})
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+
+// Adding one by one through addressListAdd; args: entries, keepSorted, order. Each add searches
+// the list once and moves the entries behind its place, and outside a sorted list it walks: no
+// caller adds one by one to a long list, so the sizes stay small.
 void BM_AddOneByOne(benchmark::State& state)
 {
     std::vector<NetAddress> addresses = ascendingAddresses(state.range(0));
@@ -92,7 +132,7 @@ void BM_AddOneByOne(benchmark::State& state)
 }
 BENCHMARK(BM_AddOneByOne)
     ->ArgNames({"n", "sorted", "shuffled"})
-    ->ArgsProduct({{100000, 1000000}, {0, 1}, {ascending, shuffled}})
+    ->ArgsProduct({{1000, 10000}, {0, 1}, {ascending, shuffled}})
     ->Unit(benchmark::kMillisecond);
 
 // The link lists of an area database as the conversion handles them: each list is read in sorted

@@ -4,13 +4,8 @@
 // 20-byte address image, then a byte 0. An empty list is the single byte 0.
 #pragma once
 
-#include <array>
 #include <cstddef>
-#include <cstdint>
 #include <cstdio>
-#include <map>
-#include <optional>
-#include <utility>
 #include <vector>
 
 #include "address/net_address.h"
@@ -26,77 +21,29 @@ namespace zumgrade {
 // told next to each operation below. The scanning operations move it, so do not call them while
 // an iteration over the same list is in progress.
 //
-// Inside, the entries live in one array of slots, linked in list order; a slot keeps its number
-// while the list changes around it, so the cursor and the index can hold slot numbers. A list
-// read from a stream takes one allocation for its entries and none per entry. The index from the
-// four numbers to the entries is built only when a lookup first needs it (Contains, Add, Remove),
-// in one pass: O(n) when the list is in ascending order, O(n log n) otherwise; from then on it is
-// kept up to date. Reading, writing, iterating, At, counting and releasing never build it. The
-// count of neighbours out of ascending order is kept exact at all times, with or without index.
-//
-// Costs with n entries: Add in append mode, or in sorted mode while the list is in ascending
-// order, is O(log n) whatever the order of the adds (plus the one-time index build); a sorted add
-// into a list that appends have left out of order walks the list, O(n). Contains and Remove are
-// O(log n), At walks from the nearer end, First/Next/Current/Count are O(1). Reading n entries is
-// O(n) for input already in ascending order and O(n log n) otherwise.
+// Costs with n entries: First/Next/Current/Count/At are O(1). Contains, and the search of a sorted
+// add, are a binary search while the entries stand in strictly ascending order (as every list
+// filled in sorted mode does) and a walk otherwise; an add puts the entry in place by moving the
+// ones behind it. Reading n entries is O(n) for input in ascending order, O(n log n) otherwise.
 class AddressList {
 public:
     AddressList() = default;
-    AddressList(AddressList&& other) noexcept { swap(other); }
-    AddressList& operator=(AddressList&& other) noexcept
-    {
-        AddressList taken(std::move(other));
-        swap(taken);
-        return *this;
-    }
+    AddressList(AddressList&& other) noexcept;
+    AddressList& operator=(AddressList&& other) noexcept;
     AddressList(const AddressList&) = delete;
     AddressList& operator=(const AddressList&) = delete;
     ~AddressList() = default;
 
 private:
-    using Slot = std::uint32_t;  // a place in slots_
-    static constexpr Slot none = UINT32_MAX;
-    using Key = std::uint64_t;  // the four numbers, ordered as addressCompare orders them
-    using DomainKey = std::array<char, 12>;  // the domain text, zero-padded
+    static constexpr std::size_t none = static_cast<std::size_t>(-1);
 
-    struct Entry {
-        NetAddress address;
-        Slot previous;  // in list order, none for the first entry
-        Slot next;      // in list order, none for the last entry; for a free slot, the next free one
-    };
-
-    // The entries that share one set of four numbers. Mostly there is one; there are more only
-    // when appends brought in the same numbers with further domains, all of them distinct and
-    // non-empty (an entry without a domain would equal each of them).
-    struct Group {
-        Slot first;                       // the earliest of them in list order
-        std::map<DomainKey, Slot> others;  // the rest, by domain
-    };
-    using Index = std::map<Key, Group>;
-
-    const NetAddress& at(Slot slot) const { return slots_[slot].address; }
-    void buildIndex() noexcept;
-    Slot matchIn(const Group& group, const NetAddress& address) const;
-    Slot findEqual(const NetAddress& address) const;
-    Slot takeSlot(const NetAddress& address);
-    void releaseSlot(Slot slot) noexcept;
-    void link(Slot slot, Slot before) noexcept;
-    void insertBefore(Slot before, const NetAddress& address, Index::iterator group, bool groupExists,
-                      bool firstOfGroup);
-    void linkInSlotOrder(std::size_t descents) noexcept;
-    void erase(Slot slot);
-    void countOrderAround(Slot slot, int sign);
+    std::size_t findEqual(const NetAddress& address) const;
     NetAddress* copyCursor(NetAddress& out) const;
-    void swap(AddressList& other) noexcept;
+    void checkInvariants() const;
 
-    std::vector<Entry> slots_;        // the entries and the free slots, in no particular order
-    Slot head_ = none;                // the first entry in list order
-    Slot tail_ = none;                // the last
-    Slot free_ = none;                // the first free slot
-    std::size_t count_ = 0;           // entries in the list
-    std::optional<Index> index_;      // every entry, found by its numbers; none until a lookup
-    Slot cursor_ = none;              // none, or an entry
-    std::size_t descents_ = 0;        // neighbours not in strictly ascending order; 0: sorted
+    std::vector<NetAddress> entries_;  // in list order
+    std::size_t cursor_ = none;        // none, or the place of an entry
+    bool sorted_ = true;               // the entries' numbers strictly ascending
 
     friend void freeAddressList(AddressList& list);
     friend NetAddress* addressListFirst(AddressList& list, NetAddress& out);

@@ -40,4 +40,16 @@ int addressEqual(const NetAddress& a, const NetAddress& b);
 // difference of the first numbers that differ, 0 when all four are equal.
 int addressCompare(const NetAddress& a, const NetAddress& b);
 
+// The four numbers as one key whose unsigned order is addressCompare's order: zone, net, node and
+// point, each taken as its signed value shifted by 32768 into 0..65535. Equal numbers give equal
+// keys whatever the domains. Lists sort and search by it instead of comparing field by field.
+inline std::uint64_t addressOrderKey(const NetAddress& address)
+{
+    // Flipping the sign bit of the high byte shifts a signed 16-bit value by 32768.
+    const auto part = [](const le16& number) {
+        return std::uint64_t{number.bytes[1] ^ 0x80u} << 8 | number.bytes[0];
+    };
+    return part(address.zone) << 48 | part(address.net) << 32 | part(address.node) << 16 | part(address.point);
+}
+
 }  // namespace zumgrade

@@ -16,10 +16,7 @@ void emptyLinks(NodeRecord& record)
 
 std::uint64_t nodeOrderKey(const NetAddress& address)
 {
-    auto part = [](std::int16_t number) {
-        return static_cast<std::uint64_t>(static_cast<std::int32_t>(number) + 32768);
-    };
-    return part(address.zone) << 48 | part(address.net) << 32 | part(address.node) << 16 | part(address.point);
+    return addressOrderKey(address);
 }
 
 bool addNodeInOrder(NodeList& list, const NodeRecord& record)

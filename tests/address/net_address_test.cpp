@@ -1,5 +1,8 @@
 #include "address/net_address.h"
 
+#include <cstdint>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "address_test_support.h"
@@ -55,8 +58,10 @@ struct CompareCase {
     int result;
 };
 
-TEST(AddressCompare, IsTheDifferenceOfTheFirstDifferingNumber)
+// The order key sorts every pair as addressCompare does.
+TEST(AddressCompare, IsTheDifferenceOfTheFirstDifferingNumberAndTheOrderKeyAgrees)
 {
+    const auto sign = [](auto v) { return (v > 0) - (v < 0); };
     const CompareCase cases[] = {
         {addr("1:2/3"), addr("1:2/3.5"), -5},
         {addr("2:1/1"), addr("1:999/999"), 1},
@@ -67,7 +72,11 @@ TEST(AddressCompare, IsTheDifferenceOfTheFirstDifferingNumber)
         {makeAddress(1, 5, 0, 0), makeAddress(1, 2, 100, 100), 3},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(addressCompare(c.a, c.b), c.result) << formatAddress(c.a, 1) << " vs " << formatAddress(c.b, 1);
+        const std::string pair = formatAddress(c.a, 1) + " vs " + formatAddress(c.b, 1);
+        EXPECT_EQ(addressCompare(c.a, c.b), c.result) << pair;
+        const std::uint64_t keyA = addressOrderKey(c.a);
+        const std::uint64_t keyB = addressOrderKey(c.b);
+        EXPECT_EQ(sign(c.result), (keyA > keyB) - (keyA < keyB)) << pair;
     }
 }
 
