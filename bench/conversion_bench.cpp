@@ -1,168 +1,388 @@
-// The whole conversion against copying the same bytes.
+// The whole conversion against the least work it must do, measured side by side.
 //
-// For each size a sample 1.10 data set is written once into a scratch directory. BM_Conversion
-// runs the built zumgrade on it (the old files are put back under their names before each run,
-// outside the timing). BM_CopyBaseline does the least work any conversion must do on the same
-// data: it copies the old files (as cp does) and writes files of the new files' sizes, each synced
-// and renamed into place the way the conversion writes its files.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
+// For each size the sample-data maker writes a 1.10 data set, and one run of the program on a copy
+// of it gives the reference new files. Then, for each pair, three runs follow one another, each on
+// a fresh directory holding a synced copy of the old files:
+//   conversion   the built zumgrade, run as a user runs it;
+//   lower bound  zumgrade_write_bound: the program's renames and file writes with the reference
+//                new files' bytes already mapped, reading and converting nothing;
+//   cp + sync    cp of the three old files into a subdirectory, then sync of the copies and of
+//                the subdirectory.
+// Every run is a child process timed from its start to its end; the lower bound's own mapping and
+// unmapping of the reference files is left out. Each conversion's files are compared with the
+// reference. The table (Markdown) goes to standard output, progress to standard error.
+//
+// This process stays small, since the children start out in its memory (see child_process.h).
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <benchmark/benchmark.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <exception>
 #include <filesystem>
-#include <map>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "sample_data/old_data_set.h"
+#include "child_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct DataDirectory {
-    std::string path;
-    std::vector<std::uintmax_t> newSizes;  // of zumek.cfg, zumek.are, zumek.nod
-};
+using zumgrade::bench::ChildRun;
+using zumgrade::bench::runChild;
 
 const char* const oldNames[] = {"ZUMEK.CFG", "ZUMEK.ARE", "ZUMEK.NOD"};
 const char* const movedNames[] = {"ZUMEK.C11", "ZUMEK.A11", "ZUMEK.N11"};
 const char* const newNames[] = {"zumek.cfg", "zumek.are", "zumek.nod"};
+constexpr int linksPerArea = 20;
 
-int runIn(const std::string& dir, const std::vector<std::string>& argv)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) {
-            _exit(126);
-        }
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        std::vector<char*> args;
-        for (const auto& a : argv) {
-            args.push_back(const_cast<char*>(a.c_str()));
-        }
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Puts the old files back under their names and removes the new ones.
-void restore(const DataDirectory& data)
-{
-    for (int i = 0; i < 3; ++i) {
-        fs::remove(data.path + "/" + newNames[i]);
-        if (fs::exists(data.path + "/" + movedNames[i])) {
-            fs::rename(data.path + "/" + movedNames[i], data.path + "/" + oldNames[i]);
-        }
-    }
-}
-
-// The data sets made so far, removed when the benchmark program ends.
-struct DataSets {
-    std::map<std::pair<std::size_t, std::size_t>, DataDirectory> made;
-    ~DataSets()
-    {
-        for (const auto& [size, data] : made) {
-            std::error_code ignored;
-            fs::remove_all(data.path, ignored);
-        }
-    }
+struct DataSize {
+    std::size_t nodes;
+    std::size_t areas;
 };
 
-const DataDirectory& dataSet(std::size_t nodes, std::size_t areas)
+struct Options {
+    std::vector<DataSize> sizes;
+    int pairs = 5;
+    std::string program = ZUMGRADE_EXE;
+    std::string scratch = ZUMGRADE_BENCH_SCRATCH;
+};
+
+void usage()
 {
-    static DataSets sets;
-    auto& data = sets.made[{nodes, areas}];
-    if (data.path.empty()) {
-        char pattern[] = "/tmp/zumgrade-bench-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        data.path = pattern;
-        const auto set = zumgrade::sample::makeSampleDataSet({1, areas, nodes, 20});
-        zumgrade::sample::writeOldFiles(set, data.path);
-        if (runIn(data.path, {ZUMGRADE_EXE}) != 0) {
-            throw std::runtime_error("the conversion failed in " + data.path);
-        }
-        for (const char* name : newNames) {
-            data.newSizes.push_back(fs::file_size(data.path + "/" + name));
-        }
-        restore(data);
-    }
-    return data;
+    std::fprintf(stderr,
+                 "usage: zumgrade_bench_conversion [--pairs N] [--large] [--size NODES:AREAS]... [--dir DIR] [--program PATH]\n"
+                 "  --pairs N            runs of each kind per size (default 5; medians are shown)\n"
+                 "  --large              add 10^7 nodes / 10^6 areas (minutes, about 14 GB of disk)\n"
+                 "  --size NODES:AREAS   measure this size instead of the default ones (repeatable)\n"
+                 "  --dir DIR            scratch directory, on the disk to measure (default %s)\n"
+                 "  --program PATH       the zumgrade to measure (default %s)\n",
+                 ZUMGRADE_BENCH_SCRATCH, ZUMGRADE_EXE);
 }
 
-void writeSyncedFile(const std::string& path, std::uintmax_t size)
+bool parseSize(const char* text, DataSize& size)
 {
-    static const std::vector<char> block(1 << 16, 'x');
-    const std::string temp = path + ".tmp";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    for (std::uintmax_t left = size; left > 0;) {
-        const auto n = static_cast<std::size_t>(std::min<std::uintmax_t>(left, block.size()));
-        if (write(fd, block.data(), n) != static_cast<ssize_t>(n)) {
-            throw std::runtime_error("write failed");
-        }
-        left -= n;
+    char* end = nullptr;
+    size.nodes = std::strtoull(text, &end, 10);
+    if (end == text || *end != ':') {
+        return false;
     }
-    fsync(fd);
-    close(fd);
-    std::rename(temp.c_str(), path.c_str());
+    const char* areas = end + 1;
+    size.areas = std::strtoull(areas, &end, 10);
+    return end != areas && *end == '\0';
 }
 
-void BM_Conversion(benchmark::State& state)
+bool parseOptions(int argc, char** argv, Options& options)
 {
-    const DataDirectory& data = dataSet(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
-    for (auto _ : state) {
-        if (runIn(data.path, {ZUMGRADE_EXE}) != 0) {
-            state.SkipWithError("conversion failed");
-            break;
+    bool large = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (option == "--large") {
+            large = true;
+        } else if (option == "--pairs" && hasValue) {
+            options.pairs = std::atoi(argv[++i]);
+            if (options.pairs < 1) {
+                return false;
+            }
+        } else if (option == "--size" && hasValue) {
+            DataSize size{};
+            if (!parseSize(argv[++i], size)) {
+                return false;
+            }
+            options.sizes.push_back(size);
+        } else if (option == "--dir" && hasValue) {
+            options.scratch = argv[++i];
+        } else if (option == "--program" && hasValue) {
+            options.program = fs::absolute(argv[++i]).string();
+        } else {
+            return false;
         }
-        state.PauseTiming();
-        restore(data);
-        state.ResumeTiming();
+    }
+    if (options.sizes.empty()) {
+        for (std::size_t nodes = 1000; nodes <= 1'000'000; nodes *= 10) {
+            options.sizes.push_back({nodes, nodes / 10});
+        }
+    }
+    if (large) {
+        options.sizes.push_back({10'000'000, 1'000'000});
+    }
+    return true;
+}
+
+// --- Directories -------------------------------------------------------------------------------
+
+void syncFileSystemOf(const fs::path& dir)
+{
+    FILE* handle = std::fopen(dir.c_str(), "r");
+    if (handle == nullptr || syncfs(fileno(handle)) != 0) {
+        throw std::runtime_error("cannot sync the file system of " + dir.string());
+    }
+    std::fclose(handle);
+}
+
+// A fresh directory holding the old files of `master`, all of it on disk.
+void makeFreshDirectory(const fs::path& master, const fs::path& dir)
+{
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const char* name : oldNames) {
+        fs::copy_file(master / name, dir / name);
+    }
+    syncFileSystemOf(dir);
+}
+
+void removeAndSync(const fs::path& dir)
+{
+    fs::remove_all(dir);
+    syncFileSystemOf(dir.parent_path());
+}
+
+std::uintmax_t totalSize(const fs::path& dir, const char* const (&names)[3])
+{
+    std::uintmax_t total = 0;
+    for (const char* name : names) {
+        total += fs::file_size(dir / name);
+    }
+    return total;
+}
+
+bool sameContent(const fs::path& a, const fs::path& b)
+{
+    if (fs::file_size(a) != fs::file_size(b)) {
+        return false;
+    }
+    std::ifstream first(a, std::ios::binary);
+    std::ifstream second(b, std::ios::binary);
+    static char blockA[1 << 16];
+    static char blockB[1 << 16];
+    while (first && second) {
+        first.read(blockA, sizeof blockA);
+        second.read(blockB, sizeof blockB);
+        if (first.gcount() != second.gcount() || std::memcmp(blockA, blockB, static_cast<std::size_t>(first.gcount())) != 0) {
+            return false;
+        }
+    }
+    return first.eof() && second.eof();
+}
+
+// --- The three kinds of run ----------------------------------------------------------------------
+
+void expect(bool condition, const std::string& what)
+{
+    if (!condition) {
+        throw std::runtime_error(what);
     }
 }
 
-void BM_CopyBaseline(benchmark::State& state)
+ChildRun runConversion(const Options& options, const fs::path& dir, const fs::path& reference)
 {
-    const DataDirectory& data = dataSet(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
-    for (auto _ : state) {
-        for (int i = 0; i < 3; ++i) {
-            runIn(data.path, {"cp", oldNames[i], std::string(movedNames[i])});
-            writeSyncedFile(data.path + "/" + newNames[i], data.newSizes[i]);
-        }
-        state.PauseTiming();
-        for (int i = 0; i < 3; ++i) {
-            fs::remove(data.path + "/" + movedNames[i]);
-            fs::remove(data.path + "/" + newNames[i]);
-        }
-        state.ResumeTiming();
+    ChildRun run = runChild({options.program}, dir);
+    expect(run.status == 0, "the conversion failed with status " + std::to_string(run.status) + " in " + dir.string());
+    for (int i = 0; i < 3; ++i) {
+        expect(fs::exists(dir / movedNames[i]), std::string("the conversion left no ") + movedNames[i]);
+        expect(sameContent(dir / newNames[i], reference / newNames[i]),
+               std::string("the conversion's ") + newNames[i] + " differs from the reference run's");
     }
+    return run;
 }
 
-// Nodes and areas: 10^3 to 10^6 nodes with 10^2 to 10^5 areas of about 20 links each.
-void sizes(benchmark::internal::Benchmark* b)
+double runLowerBound(const fs::path& dir, const fs::path& reference)
 {
-    for (long n = 1000; n <= 1'000'000; n *= 10) {
-        b->Args({n, n / 10});
+    std::vector<std::string> argv{ZUMGRADE_WRITE_BOUND_EXE};
+    for (const char* name : newNames) {
+        argv.push_back((reference / name).string());
     }
-    b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+    const ChildRun run = runChild(argv, dir, true);
+    expect(run.status == 0, "the lower bound failed with status " + std::to_string(run.status));
+    long long mapNs = 0;
+    long long releaseNs = 0;
+    expect(std::sscanf(run.report.c_str(), "%lld %lld", &mapNs, &releaseNs) == 2, "the lower bound gave no report");
+    for (int i = 0; i < 3; ++i) {
+        expect(fs::file_size(dir / newNames[i]) == fs::file_size(reference / newNames[i]) && fs::exists(dir / movedNames[i]),
+               "the lower bound did not write what the conversion writes");
+    }
+    return run.seconds - static_cast<double>(mapNs + releaseNs) * 1e-9;
 }
 
-BENCHMARK(BM_Conversion)->Apply(sizes);
-BENCHMARK(BM_CopyBaseline)->Apply(sizes);
+double runCopyAndSync(const fs::path& dir)
+{
+    const ChildRun copy = runChild({"cp", oldNames[0], oldNames[1], oldNames[2], "copy/"}, dir);
+    const ChildRun sync = runChild({"sync", std::string("copy/") + oldNames[0], std::string("copy/") + oldNames[1],
+                                    std::string("copy/") + oldNames[2], "copy/"},
+                                   dir);
+    expect(copy.status == 0 && sync.status == 0, "cp or sync failed in " + dir.string());
+    return copy.seconds + sync.seconds;
+}
+
+// --- Figures -------------------------------------------------------------------------------------
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double loadAverage()
+{
+    double load = 0;
+    if (FILE* file = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(file, "%lf", &load) != 1) {
+            load = 0;
+        }
+        std::fclose(file);
+    }
+    return load;
+}
+
+std::string milliseconds(double seconds)
+{
+    char text[32];
+    const double ms = seconds * 1000;
+    std::snprintf(text, sizeof text, ms < 100 ? "%.1f" : "%.0f", ms);
+    return text;
+}
+
+std::string fixed(double value, int decimals)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string grouped(std::size_t n)
+{
+    const std::string digits = std::to_string(n);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            text += ',';
+        }
+        text += digits[i];
+    }
+    return text;
+}
+
+// --- One size ------------------------------------------------------------------------------------
+
+void measure(const Options& options, const DataSize& size)
+{
+    const fs::path root = fs::path(options.scratch) / ("n" + std::to_string(size.nodes) + "-a" + std::to_string(size.areas));
+    const fs::path master = root / "old";
+    const fs::path reference = root / "reference";
+    const fs::path dir = root / "run";
+    fs::remove_all(root);
+    fs::create_directories(master);
+
+    // About 1.4 GB per million nodes with a tenth as many areas: the data set, the reference
+    // files and one run directory.
+    struct statvfs disk {};
+    if (statvfs(root.c_str(), &disk) == 0) {
+        const double freeBytes = static_cast<double>(disk.f_bavail) * static_cast<double>(disk.f_frsize);
+        const double needed = 1.4e3 * static_cast<double>(size.nodes) + 1.4e4 * static_cast<double>(size.areas);
+        expect(freeBytes > needed * 1.2, "not enough free disk in " + options.scratch + " for " + grouped(size.nodes) + " nodes");
+    }
+
+    std::fprintf(stderr, "%s nodes, %s areas: making the data set\n", grouped(size.nodes).c_str(), grouped(size.areas).c_str());
+    const ChildRun made = runChild({ZUMGRADE_SAMPLE_DATA_EXE, "--seed", "1", "--areas", std::to_string(size.areas), "--nodes",
+                                    std::to_string(size.nodes), "--links", std::to_string(linksPerArea), master.string()},
+                                   master);
+    expect(made.status == 0, "the sample-data maker failed");
+    makeFreshDirectory(master, reference);
+    expect(runChild({options.program}, reference).status == 0, "the reference conversion failed");
+    for (const char* name : movedNames) {
+        fs::remove(reference / name);
+    }
+    const std::uintmax_t oldBytes = totalSize(master, oldNames);
+    const std::uintmax_t newBytes = totalSize(reference, newNames);
+
+    std::vector<double> conversion, bound, copy, ratios;
+    long peakKiB = 0;
+    double lowestLoad = 1e9, highestLoad = 0;
+    for (int pair = 0; pair < options.pairs; ++pair) {
+        const double load = loadAverage();
+        lowestLoad = std::min(lowestLoad, load);
+        highestLoad = std::max(highestLoad, load);
+
+        makeFreshDirectory(master, dir);
+        const ChildRun converted = runConversion(options, dir, reference);
+        conversion.push_back(converted.seconds);
+        peakKiB = std::max(peakKiB, converted.peakResidentKiB);
+        removeAndSync(dir);
+
+        makeFreshDirectory(master, dir);
+        bound.push_back(runLowerBound(dir, reference));
+        removeAndSync(dir);
+
+        makeFreshDirectory(master, dir);
+        fs::create_directory(dir / "copy");
+        syncFileSystemOf(dir);
+        copy.push_back(runCopyAndSync(dir));
+        removeAndSync(dir);
+
+        ratios.push_back(conversion.back() / bound.back());
+        std::fprintf(stderr, "  pair %d: conversion %s ms (%ld MiB), lower bound %s ms, cp+sync %s ms, load %.1f\n", pair + 1,
+                     milliseconds(conversion.back()).c_str(), converted.peakResidentKiB / 1024, milliseconds(bound.back()).c_str(),
+                     milliseconds(copy.back()).c_str(), load);
+    }
+    fs::remove_all(root);
+
+    const double conversionMedian = median(conversion);
+    const double boundMedian = median(bound);
+    const double copyMedian = median(copy);
+    const double peakMB = static_cast<double>(peakKiB) * 1024 / 1e6;
+    const auto [lowestRatio, highestRatio] = std::minmax_element(ratios.begin(), ratios.end());
+    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s (%s–%s) | %s | %s | %s | %s–%s |\n", grouped(size.nodes).c_str(),
+                grouped(size.areas).c_str(), fixed(static_cast<double>(oldBytes) / 1e6, 1).c_str(),
+                fixed(static_cast<double>(newBytes) / 1e6, 1).c_str(), milliseconds(conversionMedian).c_str(),
+                milliseconds(boundMedian).c_str(), milliseconds(copyMedian).c_str(), fixed(conversionMedian / boundMedian, 2).c_str(),
+                fixed(*lowestRatio, 2).c_str(), fixed(*highestRatio, 2).c_str(), fixed(conversionMedian / copyMedian, 2).c_str(),
+                fixed(peakMB, peakMB < 10 ? 1 : 0).c_str(), fixed(peakMB * 1e6 / static_cast<double>(newBytes), 2).c_str(),
+                fixed(lowestLoad, 1).c_str(), fixed(highestLoad, 1).c_str());
+    std::fflush(stdout);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parseOptions(argc, argv, options)) {
+        usage();
+        return 2;
+    }
+    try {
+        fs::create_directories(options.scratch);
+        struct statfs kind {};
+        if (statfs(options.scratch.c_str(), &kind) == 0 && kind.f_type == 0x01021994) {  // tmpfs
+            std::fprintf(stderr, "warning: %s is in memory (tmpfs); syncing costs nothing there\n", options.scratch.c_str());
+        }
+
+        char started[32];
+        const std::time_t now = std::time(nullptr);
+        std::strftime(started, sizeof started, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
+        std::printf("Whole runs, medians of %d, %s, %ld processors; times in ms, sizes in MB (10^6 bytes).\n\n", options.pairs,
+                    started, sysconf(_SC_NPROCESSORS_ONLN));
+        std::printf("| Nodes | Areas | Old files | New files | Conversion | Lower bound | cp + sync | Conversion / lower bound "
+                    "(pairs) | Conversion / cp + sync | Peak RSS | RSS / new files | Load average |\n");
+        std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+        std::fflush(stdout);
+        for (const DataSize& size : options.sizes) {
+            measure(options, size);
+        }
+        std::printf("\nPeak RSS is the conversion's largest over its runs; no child can show less than this driver's own "
+                    "%.1f MB.\n",
+                    static_cast<double>(zumgrade::bench::ownPeakResidentKiB()) * 1024 / 1e6);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zumgrade_bench_conversion: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
