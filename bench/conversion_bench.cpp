@@ -9,8 +9,9 @@
 //   cp + sync    cp of the three old files into a subdirectory, then sync of the copies and of
 //                the subdirectory.
 // Every run is a child process timed from its start to its end; the lower bound's own mapping and
-// unmapping of the reference files is left out. Each conversion's files are compared with the
-// reference. The table (Markdown) goes to standard output, progress to standard error.
+// unmapping of the reference files is left out. The files of every conversion and lower bound are
+// compared with the reference ones. The table (Markdown) goes to standard output, progress to
+// standard error.
 //
 // This process stays small, since the children start out in its memory (see child_process.h).
 #include <sys/statfs.h>
@@ -205,7 +206,7 @@ double runLowerBound(const fs::path& dir, const fs::path& reference)
     long long releaseNs = 0;
     expect(std::sscanf(run.report.c_str(), "%lld %lld", &mapNs, &releaseNs) == 2, "the lower bound gave no report");
     for (int i = 0; i < 3; ++i) {
-        expect(fs::file_size(dir / newNames[i]) == fs::file_size(reference / newNames[i]) && fs::exists(dir / movedNames[i]),
+        expect(fs::exists(dir / movedNames[i]) && sameContent(dir / newNames[i], reference / newNames[i]),
                "the lower bound did not write what the conversion writes");
     }
     return run.seconds - static_cast<double>(mapNs + releaseNs) * 1e-9;
