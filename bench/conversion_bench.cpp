@@ -99,7 +99,7 @@ bool parseOptions(int argc, char** argv, Options& options)
             }
             options.sizes.push_back(size);
         } else if (option == "--dir" && hasValue) {
-            options.scratch = argv[++i];
+            options.scratch = fs::absolute(argv[++i]).string();
         } else if (option == "--program" && hasValue) {
             options.program = fs::absolute(argv[++i]).string();
         } else {
@@ -281,6 +281,14 @@ void measure(const Options& options, const DataSize& size)
     const fs::path dir = root / "run";
     fs::remove_all(root);
     fs::create_directories(master);
+    struct RemovedAtEnd {
+        fs::path path;
+        ~RemovedAtEnd()
+        {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } scratch{root};
 
     // About 1.4 GB per million nodes with a tenth as many areas: the data set, the reference
     // files and one run directory.
@@ -298,8 +306,9 @@ void measure(const Options& options, const DataSize& size)
     expect(made.status == 0, "the sample-data maker failed");
     makeFreshDirectory(master, reference);
     expect(runChild({options.program}, reference).status == 0, "the reference conversion failed");
-    for (const char* name : movedNames) {
-        fs::remove(reference / name);
+    for (int i = 0; i < 3; ++i) {
+        expect(fs::exists(reference / newNames[i]), std::string("the reference conversion wrote no ") + newNames[i]);
+        fs::remove(reference / movedNames[i]);
     }
     const std::uintmax_t oldBytes = totalSize(master, oldNames);
     const std::uintmax_t newBytes = totalSize(reference, newNames);
@@ -333,7 +342,6 @@ void measure(const Options& options, const DataSize& size)
                      milliseconds(conversion.back()).c_str(), converted.peakResidentKiB / 1024, milliseconds(bound.back()).c_str(),
                      milliseconds(copy.back()).c_str(), load);
     }
-    fs::remove_all(root);
 
     const double conversionMedian = median(conversion);
     const double boundMedian = median(bound);
@@ -378,8 +386,8 @@ int main(int argc, char** argv)
         for (const DataSize& size : options.sizes) {
             measure(options, size);
         }
-        std::printf("\nPeak RSS is the conversion's largest over its runs; no child can show less than this driver's own "
-                    "%.1f MB.\n",
+        std::printf("\nPeak RSS: the conversion's largest over its runs. A child's figure includes what this driver "
+                    "held when it started the child (at most %.1f MB).\n",
                     static_cast<double>(zumgrade::bench::ownPeakResidentKiB()) * 1024 / 1e6);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zumgrade_bench_conversion: %s\n", e.what());
