@@ -273,33 +273,34 @@ std::string grouped(std::size_t n)
 
 // --- One size ------------------------------------------------------------------------------------
 
-void measure(const Options& options, const DataSize& size)
-{
-    const fs::path root = fs::path(options.scratch) / ("n" + std::to_string(size.nodes) + "-a" + std::to_string(size.areas));
-    const fs::path master = root / "old";
-    const fs::path reference = root / "reference";
-    const fs::path dir = root / "run";
-    fs::remove_all(root);
-    fs::create_directories(master);
-    struct RemovedAtEnd {
-        fs::path path;
-        ~RemovedAtEnd()
-        {
-            std::error_code ignored;
-            fs::remove_all(path, ignored);
-        }
-    } scratch{root};
-
-    // About 1.4 GB per million nodes with a tenth as many areas: the data set, the reference
-    // files and one run directory.
-    struct statvfs disk {};
-    if (statvfs(root.c_str(), &disk) == 0) {
-        const double freeBytes = static_cast<double>(disk.f_bavail) * static_cast<double>(disk.f_frsize);
-        const double needed = 1.4e3 * static_cast<double>(size.nodes) + 1.4e4 * static_cast<double>(size.areas);
-        expect(freeBytes > needed * 1.2, "not enough free disk in " + options.scratch + " for " + grouped(size.nodes) + " nodes");
+// A directory removed with all it holds when this goes out of scope.
+struct ScratchDirectory {
+    fs::path path;
+    ~ScratchDirectory()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
     }
+};
 
+void checkFreeDisk(const fs::path& dir, const DataSize& size)
+{
+    // The data set, the reference files and one run directory take about 1.4 GB per million nodes
+    // with a tenth as many areas.
+    const double needed = 700.0 * static_cast<double>(size.nodes) + 7000.0 * static_cast<double>(size.areas);
+    struct statvfs disk {};
+    if (statvfs(dir.c_str(), &disk) == 0) {
+        const double freeBytes = static_cast<double>(disk.f_bavail) * static_cast<double>(disk.f_frsize);
+        expect(freeBytes > needed * 1.2, "not enough free disk in " + dir.string() + " for " + grouped(size.nodes) + " nodes");
+    }
+}
+
+// Writes the old data set into `master` and the new files of one conversion of it into
+// `reference`.
+void makeDataSet(const Options& options, const DataSize& size, const fs::path& master, const fs::path& reference)
+{
     std::fprintf(stderr, "%s nodes, %s areas: making the data set\n", grouped(size.nodes).c_str(), grouped(size.areas).c_str());
+    fs::create_directories(master);
     const ChildRun made = runChild({ZUMGRADE_SAMPLE_DATA_EXE, "--seed", "1", "--areas", std::to_string(size.areas), "--nodes",
                                     std::to_string(size.nodes), "--links", std::to_string(linksPerArea), master.string()},
                                    master);
@@ -310,52 +311,75 @@ void measure(const Options& options, const DataSize& size)
         expect(fs::exists(reference / newNames[i]), std::string("the reference conversion wrote no ") + newNames[i]);
         fs::remove(reference / movedNames[i]);
     }
-    const std::uintmax_t oldBytes = totalSize(master, oldNames);
-    const std::uintmax_t newBytes = totalSize(reference, newNames);
+}
 
-    std::vector<double> conversion, bound, copy, ratios;
-    long peakKiB = 0;
+struct Timings {
+    std::vector<double> conversion, bound, copy;  // seconds, one of each per pair
+    long peakKiB = 0;                             // the conversion's
     double lowestLoad = 1e9, highestLoad = 0;
+};
+
+void runPairs(const Options& options, const fs::path& master, const fs::path& reference, const fs::path& dir, Timings& timings)
+{
     for (int pair = 0; pair < options.pairs; ++pair) {
         const double load = loadAverage();
-        lowestLoad = std::min(lowestLoad, load);
-        highestLoad = std::max(highestLoad, load);
+        timings.lowestLoad = std::min(timings.lowestLoad, load);
+        timings.highestLoad = std::max(timings.highestLoad, load);
 
         makeFreshDirectory(master, dir);
         const ChildRun converted = runConversion(options, dir, reference);
-        conversion.push_back(converted.seconds);
-        peakKiB = std::max(peakKiB, converted.peakResidentKiB);
+        timings.conversion.push_back(converted.seconds);
+        timings.peakKiB = std::max(timings.peakKiB, converted.peakResidentKiB);
         removeAndSync(dir);
 
         makeFreshDirectory(master, dir);
-        bound.push_back(runLowerBound(dir, reference));
+        timings.bound.push_back(runLowerBound(dir, reference));
         removeAndSync(dir);
 
         makeFreshDirectory(master, dir);
         fs::create_directory(dir / "copy");
         syncFileSystemOf(dir);
-        copy.push_back(runCopyAndSync(dir));
+        timings.copy.push_back(runCopyAndSync(dir));
         removeAndSync(dir);
 
-        ratios.push_back(conversion.back() / bound.back());
         std::fprintf(stderr, "  pair %d: conversion %s ms (%ld MiB), lower bound %s ms, cp+sync %s ms, load %.1f\n", pair + 1,
-                     milliseconds(conversion.back()).c_str(), converted.peakResidentKiB / 1024, milliseconds(bound.back()).c_str(),
-                     milliseconds(copy.back()).c_str(), load);
+                     milliseconds(timings.conversion.back()).c_str(), converted.peakResidentKiB / 1024,
+                     milliseconds(timings.bound.back()).c_str(), milliseconds(timings.copy.back()).c_str(), load);
     }
+}
 
-    const double conversionMedian = median(conversion);
-    const double boundMedian = median(bound);
-    const double copyMedian = median(copy);
-    const double peakMB = static_cast<double>(peakKiB) * 1024 / 1e6;
+void printRow(const DataSize& size, std::uintmax_t oldBytes, std::uintmax_t newBytes, const Timings& timings)
+{
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < timings.conversion.size(); ++i) {
+        ratios.push_back(timings.conversion[i] / timings.bound[i]);
+    }
     const auto [lowestRatio, highestRatio] = std::minmax_element(ratios.begin(), ratios.end());
+    const double conversion = median(timings.conversion);
+    const double bound = median(timings.bound);
+    const double copy = median(timings.copy);
+    const double peakMB = static_cast<double>(timings.peakKiB) * 1024 / 1e6;
     std::printf("| %s | %s | %s | %s | %s | %s | %s | %s (%s–%s) | %s | %s | %s | %s–%s |\n", grouped(size.nodes).c_str(),
                 grouped(size.areas).c_str(), fixed(static_cast<double>(oldBytes) / 1e6, 1).c_str(),
-                fixed(static_cast<double>(newBytes) / 1e6, 1).c_str(), milliseconds(conversionMedian).c_str(),
-                milliseconds(boundMedian).c_str(), milliseconds(copyMedian).c_str(), fixed(conversionMedian / boundMedian, 2).c_str(),
-                fixed(*lowestRatio, 2).c_str(), fixed(*highestRatio, 2).c_str(), fixed(conversionMedian / copyMedian, 2).c_str(),
+                fixed(static_cast<double>(newBytes) / 1e6, 1).c_str(), milliseconds(conversion).c_str(),
+                milliseconds(bound).c_str(), milliseconds(copy).c_str(), fixed(conversion / bound, 2).c_str(),
+                fixed(*lowestRatio, 2).c_str(), fixed(*highestRatio, 2).c_str(), fixed(conversion / copy, 2).c_str(),
                 fixed(peakMB, peakMB < 10 ? 1 : 0).c_str(), fixed(peakMB * 1e6 / static_cast<double>(newBytes), 2).c_str(),
-                fixed(lowestLoad, 1).c_str(), fixed(highestLoad, 1).c_str());
+                fixed(timings.lowestLoad, 1).c_str(), fixed(timings.highestLoad, 1).c_str());
     std::fflush(stdout);
+}
+
+void measure(const Options& options, const DataSize& size)
+{
+    const ScratchDirectory root{fs::path(options.scratch) / ("n" + std::to_string(size.nodes) + "-a" + std::to_string(size.areas))};
+    const fs::path master = root.path / "old";
+    const fs::path reference = root.path / "reference";
+    fs::remove_all(root.path);
+    checkFreeDisk(options.scratch, size);
+    makeDataSet(options, size, master, reference);
+    Timings timings;
+    runPairs(options, master, reference, root.path / "run", timings);
+    printRow(size, totalSize(master, oldNames), totalSize(reference, newNames), timings);
 }
 
 }  // namespace
