@@ -43,6 +43,12 @@ const char* const movedNames[] = {"ZUMEK.C11", "ZUMEK.A11", "ZUMEK.N11"};
 const char* const newNames[] = {"zumek.cfg", "zumek.are", "zumek.nod"};
 constexpr int linksPerArea = 20;
 
+// Unless told how many, each size takes at least 5 pairs, and small sizes take more, cheaply,
+// until the conversions have taken 2 s in all: their runs are mostly fsync waits, which vary most.
+constexpr int fewestPairs = 5;
+constexpr int mostPairs = 41;
+constexpr double steadySeconds = 2.0;
+
 struct DataSize {
     std::size_t nodes;
     std::size_t areas;
@@ -50,7 +56,7 @@ struct DataSize {
 
 struct Options {
     std::vector<DataSize> sizes;
-    int pairs = 5;
+    int pairs = 0;  // 0: as many as the size needs
     std::string program = ZUMGRADE_EXE;
     std::string scratch = ZUMGRADE_BENCH_SCRATCH;
 };
@@ -59,7 +65,7 @@ void usage()
 {
     std::fprintf(stderr,
                  "usage: zumgrade_bench_conversion [--pairs N] [--large] [--size NODES:AREAS]... [--dir DIR] [--program PATH]\n"
-                 "  --pairs N            runs of each kind per size (default 5; medians are shown)\n"
+                 "  --pairs N            runs of each kind per size (default 5, more at small sizes)\n"
                  "  --large              add 10^7 nodes / 10^6 areas (minutes, about 14 GB of disk)\n"
                  "  --size NODES:AREAS   measure this size instead of the default ones (repeatable)\n"
                  "  --dir DIR            scratch directory, on the disk to measure (default %s)\n"
@@ -319,9 +325,24 @@ struct Timings {
     double lowestLoad = 1e9, highestLoad = 0;
 };
 
+double sum(const std::vector<double>& values)
+{
+    double total = 0;
+    for (double value : values) {
+        total += value;
+    }
+    return total;
+}
+
 void runPairs(const Options& options, const fs::path& master, const fs::path& reference, const fs::path& dir, Timings& timings)
 {
-    for (int pair = 0; pair < options.pairs; ++pair) {
+    const auto morePairs = [&](int done) {
+        if (options.pairs > 0) {
+            return done < options.pairs;
+        }
+        return done < fewestPairs || (done < mostPairs && sum(timings.conversion) < steadySeconds);
+    };
+    for (int pair = 0; morePairs(pair); ++pair) {
         const double load = loadAverage();
         timings.lowestLoad = std::min(timings.lowestLoad, load);
         timings.highestLoad = std::max(timings.highestLoad, load);
@@ -359,9 +380,9 @@ void printRow(const DataSize& size, std::uintmax_t oldBytes, std::uintmax_t newB
     const double bound = median(timings.bound);
     const double copy = median(timings.copy);
     const double peakMB = static_cast<double>(timings.peakKiB) * 1024 / 1e6;
-    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s (%s–%s) | %s | %s | %s | %s–%s |\n", grouped(size.nodes).c_str(),
+    std::printf("| %s | %s | %s | %s | %zu | %s | %s | %s | %s (%s–%s) | %s | %s | %s | %s–%s |\n", grouped(size.nodes).c_str(),
                 grouped(size.areas).c_str(), fixed(static_cast<double>(oldBytes) / 1e6, 1).c_str(),
-                fixed(static_cast<double>(newBytes) / 1e6, 1).c_str(), milliseconds(conversion).c_str(),
+                fixed(static_cast<double>(newBytes) / 1e6, 1).c_str(), ratios.size(), milliseconds(conversion).c_str(),
                 milliseconds(bound).c_str(), milliseconds(copy).c_str(), fixed(conversion / bound, 2).c_str(),
                 fixed(*lowestRatio, 2).c_str(), fixed(*highestRatio, 2).c_str(), fixed(conversion / copy, 2).c_str(),
                 fixed(peakMB, peakMB < 10 ? 1 : 0).c_str(), fixed(peakMB * 1e6 / static_cast<double>(newBytes), 2).c_str(),
@@ -401,11 +422,11 @@ int main(int argc, char** argv)
         char started[32];
         const std::time_t now = std::time(nullptr);
         std::strftime(started, sizeof started, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
-        std::printf("Whole runs, medians of %d, %s, %ld processors; times in ms, sizes in MB (10^6 bytes).\n\n", options.pairs,
-                    started, sysconf(_SC_NPROCESSORS_ONLN));
-        std::printf("| Nodes | Areas | Old files | New files | Conversion | Lower bound | cp + sync | Conversion / lower bound "
-                    "(pairs) | Conversion / cp + sync | Peak RSS | RSS / new files | Load average |\n");
-        std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+        std::printf("Whole runs, medians over the pairs, %s, %ld processors; times in ms, sizes in MB (10^6 bytes).\n\n", started,
+                    sysconf(_SC_NPROCESSORS_ONLN));
+        std::printf("| Nodes | Areas | Old files | New files | Pairs | Conversion | Lower bound | cp + sync | Conversion / lower "
+                    "bound (lowest–highest pair) | Conversion / cp + sync | Peak RSS | RSS / new files | Load average |\n");
+        std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
         std::fflush(stdout);
         for (const DataSize& size : options.sizes) {
             measure(options, size);
