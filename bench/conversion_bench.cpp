@@ -1,169 +1,443 @@
-// The whole conversion against copying the same bytes.
+// The whole conversion against the least work it must do, measured side by side.
 //
-// For each size a sample 1.10 data set is written once into a scratch directory. BM_Conversion
-// runs the built zumgrade on it (the old files are put back under their names before each run,
-// outside the timing). BM_CopyBaseline does the least work any conversion must do on the same
-// data: it copies the old files (as cp does) and writes files of the new files' sizes, each synced
-// and renamed into place the way the conversion writes its files.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
+// For each size the sample-data maker writes a 1.10 data set, and one run of the program on a copy
+// of it gives the reference new files. Then, for each pair, three runs follow one another, each on
+// a fresh directory holding a synced copy of the old files:
+//   conversion   the built zumgrade, run as a user runs it;
+//   lower bound  zumgrade_write_bound: the program's renames and file writes with the reference
+//                new files' bytes already mapped, reading and converting nothing;
+//   cp + sync    cp of the three old files into a subdirectory, then sync of the copies and of
+//                the subdirectory.
+// Every run is a child process timed from its start to its end; the lower bound's own mapping and
+// unmapping of the reference files is left out. The files of every conversion and lower bound are
+// compared with the reference ones. The table (Markdown) goes to standard output, progress to
+// standard error.
+//
+// This process stays small, since the children start out in its memory (see child_process.h).
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <benchmark/benchmark.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <exception>
 #include <filesystem>
-#include <map>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "sample_data/old_data_set.h"
+#include "child_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct DataDirectory {
-    std::string path;
-    std::vector<std::uintmax_t> newSizes;  // of the new ZUMEK.CFG, ZUMEK.ARE, ZUMEK.NOD
-};
+using zumgrade::bench::ChildRun;
+using zumgrade::bench::runChild;
 
 const char* const oldNames[] = {"ZUMEK.CFG", "ZUMEK.ARE", "ZUMEK.NOD"};
 const char* const movedNames[] = {"ZUMEK.C11", "ZUMEK.A11", "ZUMEK.N11"};
 // The new files take the names the old files had.
 const char* const newNames[] = {"ZUMEK.CFG", "ZUMEK.ARE", "ZUMEK.NOD"};
+constexpr int linksPerArea = 20;
 
-int runIn(const std::string& dir, const std::vector<std::string>& argv)
+// Unless told how many, each size takes at least 5 pairs, and small sizes take more, cheaply,
+// until the conversions have taken 2 s in all: their runs are mostly fsync waits, which vary most.
+constexpr int fewestPairs = 5;
+constexpr int mostPairs = 41;
+constexpr double steadySeconds = 2.0;
+
+struct DataSize {
+    std::size_t nodes;
+    std::size_t areas;
+};
+
+struct Options {
+    std::vector<DataSize> sizes;
+    int pairs = 0;  // 0: as many as the size needs
+    std::string program = ZUMGRADE_EXE;
+    std::string scratch = ZUMGRADE_BENCH_SCRATCH;
+};
+
+void usage()
 {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) {
-            _exit(126);
-        }
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        std::vector<char*> args;
-        for (const auto& a : argv) {
-            args.push_back(const_cast<char*>(a.c_str()));
-        }
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::fprintf(stderr,
+                 "usage: zumgrade_bench_conversion [--pairs N] [--large] [--size NODES:AREAS]... [--dir DIR] [--program PATH]\n"
+                 "  --pairs N            runs of each kind per size (default 5, more at small sizes)\n"
+                 "  --large              add 10^7 nodes / 10^6 areas (minutes, about 14 GB of disk)\n"
+                 "  --size NODES:AREAS   measure this size instead of the default ones (repeatable)\n"
+                 "  --dir DIR            scratch directory, on the disk to measure (default %s)\n"
+                 "  --program PATH       the zumgrade to measure (default %s)\n",
+                 ZUMGRADE_BENCH_SCRATCH, ZUMGRADE_EXE);
 }
 
-// Puts the old files back under their names and removes the new ones.
-void restore(const DataDirectory& data)
+bool parseSize(const char* text, DataSize& size)
 {
+    char* end = nullptr;
+    size.nodes = std::strtoull(text, &end, 10);
+    if (end == text || *end != ':') {
+        return false;
+    }
+    const char* areas = end + 1;
+    size.areas = std::strtoull(areas, &end, 10);
+    return end != areas && *end == '\0';
+}
+
+bool parseOptions(int argc, char** argv, Options& options)
+{
+    bool large = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (option == "--large") {
+            large = true;
+        } else if (option == "--pairs" && hasValue) {
+            options.pairs = std::atoi(argv[++i]);
+            if (options.pairs < 1) {
+                return false;
+            }
+        } else if (option == "--size" && hasValue) {
+            DataSize size{};
+            if (!parseSize(argv[++i], size)) {
+                return false;
+            }
+            options.sizes.push_back(size);
+        } else if (option == "--dir" && hasValue) {
+            options.scratch = fs::absolute(argv[++i]).string();
+        } else if (option == "--program" && hasValue) {
+            options.program = fs::absolute(argv[++i]).string();
+        } else {
+            return false;
+        }
+    }
+    if (options.sizes.empty()) {
+        for (std::size_t nodes = 1000; nodes <= 1'000'000; nodes *= 10) {
+            options.sizes.push_back({nodes, nodes / 10});
+        }
+    }
+    if (large) {
+        options.sizes.push_back({10'000'000, 1'000'000});
+    }
+    return true;
+}
+
+// --- Directories -------------------------------------------------------------------------------
+
+void syncFileSystemOf(const fs::path& dir)
+{
+    FILE* handle = std::fopen(dir.c_str(), "r");
+    if (handle == nullptr || syncfs(fileno(handle)) != 0) {
+        throw std::runtime_error("cannot sync the file system of " + dir.string());
+    }
+    std::fclose(handle);
+}
+
+// A fresh directory holding the old files of `master`, all of it on disk.
+void makeFreshDirectory(const fs::path& master, const fs::path& dir)
+{
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const char* name : oldNames) {
+        fs::copy_file(master / name, dir / name);
+    }
+    syncFileSystemOf(dir);
+}
+
+void removeAndSync(const fs::path& dir)
+{
+    fs::remove_all(dir);
+    syncFileSystemOf(dir.parent_path());
+}
+
+std::uintmax_t totalSize(const fs::path& dir, const char* const (&names)[3])
+{
+    std::uintmax_t total = 0;
+    for (const char* name : names) {
+        total += fs::file_size(dir / name);
+    }
+    return total;
+}
+
+bool sameContent(const fs::path& a, const fs::path& b)
+{
+    if (fs::file_size(a) != fs::file_size(b)) {
+        return false;
+    }
+    std::ifstream first(a, std::ios::binary);
+    std::ifstream second(b, std::ios::binary);
+    static char blockA[1 << 16];
+    static char blockB[1 << 16];
+    while (first && second) {
+        first.read(blockA, sizeof blockA);
+        second.read(blockB, sizeof blockB);
+        if (first.gcount() != second.gcount() || std::memcmp(blockA, blockB, static_cast<std::size_t>(first.gcount())) != 0) {
+            return false;
+        }
+    }
+    return first.eof() && second.eof();
+}
+
+// --- The three kinds of run ----------------------------------------------------------------------
+
+void expect(bool condition, const std::string& what)
+{
+    if (!condition) {
+        throw std::runtime_error(what);
+    }
+}
+
+ChildRun runConversion(const Options& options, const fs::path& dir, const fs::path& reference)
+{
+    ChildRun run = runChild({options.program}, dir);
+    expect(run.status == 0, "the conversion failed with status " + std::to_string(run.status) + " in " + dir.string());
     for (int i = 0; i < 3; ++i) {
-        fs::remove(data.path + "/" + newNames[i]);
-        if (fs::exists(data.path + "/" + movedNames[i])) {
-            fs::rename(data.path + "/" + movedNames[i], data.path + "/" + oldNames[i]);
-        }
+        expect(fs::exists(dir / movedNames[i]), std::string("the conversion left no ") + movedNames[i]);
+        expect(sameContent(dir / newNames[i], reference / newNames[i]),
+               std::string("the conversion's ") + newNames[i] + " differs from the reference run's");
     }
+    return run;
 }
 
-// The data sets made so far, removed when the benchmark program ends.
-struct DataSets {
-    std::map<std::pair<std::size_t, std::size_t>, DataDirectory> made;
-    ~DataSets()
-    {
-        for (const auto& [size, data] : made) {
-            std::error_code ignored;
-            fs::remove_all(data.path, ignored);
+double runLowerBound(const fs::path& dir, const fs::path& reference)
+{
+    std::vector<std::string> argv{ZUMGRADE_WRITE_BOUND_EXE};
+    for (const char* name : newNames) {
+        argv.push_back((reference / name).string());
+    }
+    const ChildRun run = runChild(argv, dir, true);
+    expect(run.status == 0, "the lower bound failed with status " + std::to_string(run.status));
+    long long mapNs = 0;
+    long long releaseNs = 0;
+    expect(std::sscanf(run.report.c_str(), "%lld %lld", &mapNs, &releaseNs) == 2, "the lower bound gave no report");
+    for (int i = 0; i < 3; ++i) {
+        expect(fs::exists(dir / movedNames[i]) && sameContent(dir / newNames[i], reference / newNames[i]),
+               "the lower bound did not write what the conversion writes");
+    }
+    return run.seconds - static_cast<double>(mapNs + releaseNs) * 1e-9;
+}
+
+double runCopyAndSync(const fs::path& dir)
+{
+    const ChildRun copy = runChild({"cp", oldNames[0], oldNames[1], oldNames[2], "copy/"}, dir);
+    const ChildRun sync = runChild({"sync", std::string("copy/") + oldNames[0], std::string("copy/") + oldNames[1],
+                                    std::string("copy/") + oldNames[2], "copy/"},
+                                   dir);
+    expect(copy.status == 0 && sync.status == 0, "cp or sync failed in " + dir.string());
+    return copy.seconds + sync.seconds;
+}
+
+// --- Figures -------------------------------------------------------------------------------------
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double loadAverage()
+{
+    double load = 0;
+    if (FILE* file = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(file, "%lf", &load) != 1) {
+            load = 0;
         }
+        std::fclose(file);
+    }
+    return load;
+}
+
+std::string milliseconds(double seconds)
+{
+    char text[32];
+    const double ms = seconds * 1000;
+    std::snprintf(text, sizeof text, ms < 100 ? "%.1f" : "%.0f", ms);
+    return text;
+}
+
+std::string fixed(double value, int decimals)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string grouped(std::size_t n)
+{
+    const std::string digits = std::to_string(n);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            text += ',';
+        }
+        text += digits[i];
+    }
+    return text;
+}
+
+// --- One size ------------------------------------------------------------------------------------
+
+// A directory removed with all it holds when this goes out of scope.
+struct ScratchDirectory {
+    fs::path path;
+    ~ScratchDirectory()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
     }
 };
 
-const DataDirectory& dataSet(std::size_t nodes, std::size_t areas)
+void checkFreeDisk(const fs::path& dir, const DataSize& size)
 {
-    static DataSets sets;
-    auto& data = sets.made[{nodes, areas}];
-    if (data.path.empty()) {
-        char pattern[] = "/tmp/zumgrade-bench-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        data.path = pattern;
-        const auto set = zumgrade::sample::makeSampleDataSet({1, areas, nodes, 20});
-        zumgrade::sample::writeOldFiles(set, data.path);
-        if (runIn(data.path, {ZUMGRADE_EXE}) != 0) {
-            throw std::runtime_error("the conversion failed in " + data.path);
-        }
-        for (const char* name : newNames) {
-            data.newSizes.push_back(fs::file_size(data.path + "/" + name));
-        }
-        restore(data);
-    }
-    return data;
-}
-
-void writeSyncedFile(const std::string& path, std::uintmax_t size)
-{
-    static const std::vector<char> block(1 << 16, 'x');
-    const std::string temp = path + ".tmp";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    for (std::uintmax_t left = size; left > 0;) {
-        const auto n = static_cast<std::size_t>(std::min<std::uintmax_t>(left, block.size()));
-        if (write(fd, block.data(), n) != static_cast<ssize_t>(n)) {
-            throw std::runtime_error("write failed");
-        }
-        left -= n;
-    }
-    fsync(fd);
-    close(fd);
-    std::rename(temp.c_str(), path.c_str());
-}
-
-void BM_Conversion(benchmark::State& state)
-{
-    const DataDirectory& data = dataSet(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
-    for (auto _ : state) {
-        if (runIn(data.path, {ZUMGRADE_EXE}) != 0) {
-            state.SkipWithError("conversion failed");
-            break;
-        }
-        state.PauseTiming();
-        restore(data);
-        state.ResumeTiming();
+    // The data set, the reference files and one run directory take about 1.4 GB per million nodes
+    // with a tenth as many areas.
+    const double needed = 700.0 * static_cast<double>(size.nodes) + 7000.0 * static_cast<double>(size.areas);
+    struct statvfs disk {};
+    if (statvfs(dir.c_str(), &disk) == 0) {
+        const double freeBytes = static_cast<double>(disk.f_bavail) * static_cast<double>(disk.f_frsize);
+        expect(freeBytes > needed * 1.2, "not enough free disk in " + dir.string() + " for " + grouped(size.nodes) + " nodes");
     }
 }
 
-void BM_CopyBaseline(benchmark::State& state)
+// Writes the old data set into `master` and the new files of one conversion of it into
+// `reference`.
+void makeDataSet(const Options& options, const DataSize& size, const fs::path& master, const fs::path& reference)
 {
-    const DataDirectory& data = dataSet(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
-    for (auto _ : state) {
-        for (int i = 0; i < 3; ++i) {
-            runIn(data.path, {"cp", oldNames[i], std::string(movedNames[i])});
-            writeSyncedFile(data.path + "/" + newNames[i], data.newSizes[i]);
-        }
-        state.PauseTiming();
-        for (int i = 0; i < 3; ++i) {
-            fs::remove(data.path + "/" + movedNames[i]);
-            fs::remove(data.path + "/" + newNames[i]);
-        }
-        state.ResumeTiming();
+    std::fprintf(stderr, "%s nodes, %s areas: making the data set\n", grouped(size.nodes).c_str(), grouped(size.areas).c_str());
+    fs::create_directories(master);
+    const ChildRun made = runChild({ZUMGRADE_SAMPLE_DATA_EXE, "--seed", "1", "--areas", std::to_string(size.areas), "--nodes",
+                                    std::to_string(size.nodes), "--links", std::to_string(linksPerArea), master.string()},
+                                   master);
+    expect(made.status == 0, "the sample-data maker failed");
+    makeFreshDirectory(master, reference);
+    expect(runChild({options.program}, reference).status == 0, "the reference conversion failed");
+    for (int i = 0; i < 3; ++i) {
+        expect(fs::exists(reference / newNames[i]), std::string("the reference conversion wrote no ") + newNames[i]);
+        fs::remove(reference / movedNames[i]);
     }
 }
 
-// Nodes and areas: 10^3 to 10^6 nodes with 10^2 to 10^5 areas of about 20 links each.
-void sizes(benchmark::internal::Benchmark* b)
+struct Timings {
+    std::vector<double> conversion, bound, copy;  // seconds, one of each per pair
+    long peakKiB = 0;                             // the conversion's
+    double lowestLoad = 1e9, highestLoad = 0;
+};
+
+double sum(const std::vector<double>& values)
 {
-    for (long n = 1000; n <= 1'000'000; n *= 10) {
-        b->Args({n, n / 10});
+    double total = 0;
+    for (double value : values) {
+        total += value;
     }
-    b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+    return total;
 }
 
-BENCHMARK(BM_Conversion)->Apply(sizes);
-BENCHMARK(BM_CopyBaseline)->Apply(sizes);
+void runPairs(const Options& options, const fs::path& master, const fs::path& reference, const fs::path& dir, Timings& timings)
+{
+    const auto morePairs = [&](int done) {
+        if (options.pairs > 0) {
+            return done < options.pairs;
+        }
+        return done < fewestPairs || (done < mostPairs && sum(timings.conversion) < steadySeconds);
+    };
+    for (int pair = 0; morePairs(pair); ++pair) {
+        const double load = loadAverage();
+        timings.lowestLoad = std::min(timings.lowestLoad, load);
+        timings.highestLoad = std::max(timings.highestLoad, load);
+
+        makeFreshDirectory(master, dir);
+        const ChildRun converted = runConversion(options, dir, reference);
+        timings.conversion.push_back(converted.seconds);
+        timings.peakKiB = std::max(timings.peakKiB, converted.peakResidentKiB);
+        removeAndSync(dir);
+
+        makeFreshDirectory(master, dir);
+        timings.bound.push_back(runLowerBound(dir, reference));
+        removeAndSync(dir);
+
+        makeFreshDirectory(master, dir);
+        fs::create_directory(dir / "copy");
+        syncFileSystemOf(dir);
+        timings.copy.push_back(runCopyAndSync(dir));
+        removeAndSync(dir);
+
+        std::fprintf(stderr, "  pair %d: conversion %s ms (%ld MiB), lower bound %s ms, cp+sync %s ms, load %.1f\n", pair + 1,
+                     milliseconds(timings.conversion.back()).c_str(), converted.peakResidentKiB / 1024,
+                     milliseconds(timings.bound.back()).c_str(), milliseconds(timings.copy.back()).c_str(), load);
+    }
+}
+
+void printRow(const DataSize& size, std::uintmax_t oldBytes, std::uintmax_t newBytes, const Timings& timings)
+{
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < timings.conversion.size(); ++i) {
+        ratios.push_back(timings.conversion[i] / timings.bound[i]);
+    }
+    const auto [lowestRatio, highestRatio] = std::minmax_element(ratios.begin(), ratios.end());
+    const double conversion = median(timings.conversion);
+    const double bound = median(timings.bound);
+    const double copy = median(timings.copy);
+    const double peakMB = static_cast<double>(timings.peakKiB) * 1024 / 1e6;
+    std::printf("| %s | %s | %s | %s | %zu | %s | %s | %s | %s (%s–%s) | %s | %s | %s | %s–%s |\n", grouped(size.nodes).c_str(),
+                grouped(size.areas).c_str(), fixed(static_cast<double>(oldBytes) / 1e6, 1).c_str(),
+                fixed(static_cast<double>(newBytes) / 1e6, 1).c_str(), ratios.size(), milliseconds(conversion).c_str(),
+                milliseconds(bound).c_str(), milliseconds(copy).c_str(), fixed(conversion / bound, 2).c_str(),
+                fixed(*lowestRatio, 2).c_str(), fixed(*highestRatio, 2).c_str(), fixed(conversion / copy, 2).c_str(),
+                fixed(peakMB, peakMB < 10 ? 1 : 0).c_str(), fixed(peakMB * 1e6 / static_cast<double>(newBytes), 2).c_str(),
+                fixed(timings.lowestLoad, 1).c_str(), fixed(timings.highestLoad, 1).c_str());
+    std::fflush(stdout);
+}
+
+void measure(const Options& options, const DataSize& size)
+{
+    const ScratchDirectory root{fs::path(options.scratch) / ("n" + std::to_string(size.nodes) + "-a" + std::to_string(size.areas))};
+    const fs::path master = root.path / "old";
+    const fs::path reference = root.path / "reference";
+    fs::remove_all(root.path);
+    checkFreeDisk(options.scratch, size);
+    makeDataSet(options, size, master, reference);
+    Timings timings;
+    runPairs(options, master, reference, root.path / "run", timings);
+    printRow(size, totalSize(master, oldNames), totalSize(reference, newNames), timings);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parseOptions(argc, argv, options)) {
+        usage();
+        return 2;
+    }
+    try {
+        fs::create_directories(options.scratch);
+        struct statfs kind {};
+        if (statfs(options.scratch.c_str(), &kind) == 0 && kind.f_type == 0x01021994) {  // tmpfs
+            std::fprintf(stderr, "warning: %s is in memory (tmpfs); syncing costs nothing there\n", options.scratch.c_str());
+        }
+
+        char started[32];
+        const std::time_t now = std::time(nullptr);
+        std::strftime(started, sizeof started, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
+        std::printf("Whole runs, medians over the pairs, %s, %ld processors; times in ms, sizes in MB (10^6 bytes).\n\n", started,
+                    sysconf(_SC_NPROCESSORS_ONLN));
+        std::printf("| Nodes | Areas | Old files | New files | Pairs | Conversion | Lower bound | cp + sync | Conversion / lower "
+                    "bound (lowest–highest pair) | Conversion / cp + sync | Peak RSS | RSS / new files | Load average |\n");
+        std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+        std::fflush(stdout);
+        for (const DataSize& size : options.sizes) {
+            measure(options, size);
+        }
+        std::printf("\nPeak RSS: the conversion's largest over its runs. A child's figure includes what this driver "
+                    "held when it started the child (at most %.1f MB).\n",
+                    static_cast<double>(zumgrade::bench::ownPeakResidentKiB()) * 1024 / 1e6);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zumgrade_bench_conversion: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
