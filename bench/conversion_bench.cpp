@@ -393,7 +393,11 @@ void printRow(const DataSize& size, std::uintmax_t oldBytes, std::uintmax_t newB
 
 void measure(const Options& options, const DataSize& size)
 {
-    const ScratchDirectory root{fs::path(options.scratch) / ("n" + std::to_string(size.nodes) + "-a" + std::to_string(size.areas))};
+    std::string name = "n";  // built by appending: g++ 12 warns falsely on "literal" + std::string
+    name += std::to_string(size.nodes);
+    name += "-a";
+    name += std::to_string(size.areas);
+    const ScratchDirectory root{fs::path(options.scratch) / name};
     const fs::path master = root.path / "old";
     const fs::path reference = root.path / "reference";
     fs::remove_all(root.path);

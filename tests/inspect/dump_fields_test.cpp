@@ -151,7 +151,10 @@ std::string joined(const std::vector<std::int64_t>& values)
 {
     std::string out;
     for (std::size_t i = 0; i < values.size(); ++i) {
-        out += (i > 0 ? " " : "") + std::to_string(values[i]);
+        if (i > 0) {
+            out += ' ';
+        }
+        out += std::to_string(values[i]);
     }
     return out;
 }
