@@ -49,6 +49,18 @@ std::u32string decodeUtf8(const std::string& s)
     return out;
 }
 
+// A server of its own for each pane: a pane made right after another one was closed must not meet
+// the old server while it is still shutting down.
+std::string serverName()
+{
+    static int panes = 0;
+    std::string name = "zumgrade-test-";
+    name += std::to_string(::getpid());
+    name += '-';
+    name += std::to_string(++panes);
+    return name;
+}
+
 }  // namespace
 
 bool TmuxPane::available()
@@ -58,7 +70,7 @@ bool TmuxPane::available()
 
 // -u: the pane speaks UTF-8 whatever the locale of the test run; -f /dev/null: no user settings.
 TmuxPane::TmuxPane(const std::string& shellCommand, int columns, int rows)
-    : tmux_("tmux -u -L zumgrade-test-" + std::to_string(::getpid()) + " -f /dev/null "),
+    : tmux_("tmux -u -L " + serverName() + " -f /dev/null "),
       columns_(columns),
       rows_(rows)
 {
@@ -102,7 +114,7 @@ std::vector<std::string> TmuxPane::captureWithAttributes()
 
 bool TmuxPane::waitFor(const std::function<bool(const Screen&)>& ready)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);  // generous: CI runs many tests at once
     while (true) {
         screen_ = capture();
         if (ready(screen_)) {
