@@ -1,7 +1,6 @@
 // The current area database file: reading, all-or-nothing writing, and new areas.
 #include "areas/area_database.h"
 
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -13,12 +12,14 @@
 
 #include "area_file_bytes.h"
 #include "config/config_record.h"
+#include "support/file_size_limit.h"
 #include "support/scratch_dir.h"
 
 namespace zumgrade {
 namespace {
 
 using test::ByteVector;
+using test::FileSizeLimit;
 
 const NetAddress a1 = makeAddress(1, 1, 1, 0);
 const NetAddress a2 = makeAddress(2, 1, 1, 0);
@@ -104,30 +105,6 @@ TEST(AreaDatabase, MissingFileReadsAsEmptyListAndEmptyListWritesEmptyFile)
     EXPECT_TRUE(test::fileExists(areaDatabaseName));
     EXPECT_TRUE(test::readFileBytes(areaDatabaseName).empty());
 }
-
-// Makes writes beyond `limit` bytes fail (EFBIG) while it lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        savedSignal_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = saved_;
-        lowered.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        signal(SIGXFSZ, savedSignal_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*savedSignal_)(int) = nullptr;
-};
 
 TEST(AreaDatabase, FailedWriteIsReportedAndLeavesTheOldFile)
 {

@@ -1,8 +1,6 @@
 #include "config/config_file.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,6 +18,7 @@
 
 #include "config/config_record.h"
 #include "config_test_helpers.h"
+#include "support/file_size_limit.h"
 #include "support/scratch_dir.h"
 
 namespace zumgrade::test {
@@ -315,9 +314,7 @@ TEST(ConfigFile, VersionQuestionReadsOneKeyFromATerminalWithoutEcho)
 // as it was and no temporary file left behind.
 [[noreturn]] void writeUnderSizeLimitAndExit(const Bytes8& before)
 {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{3000, 3000};
-    setrlimit(RLIMIT_FSIZE, &limit);
+    limitFileSize(3000);
     globalConfig = freshConfig();
     std::string reason;
     const bool written = writeConfig(&reason);

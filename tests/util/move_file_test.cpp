@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +14,7 @@
 #include "screen/screen_buffer.h"
 #include "screen/screen_testing.h"
 #include "screen/window_paint.h"
+#include "support/file_size_limit.h"
 #include "support/scratch_dir.h"
 #include "util/move_file.h"
 
@@ -25,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::directoryEntries;
 using test::fileExists;
+using test::limitFileSize;
 using test::readFileBytes;
 using test::writeFileBytes;
 
@@ -104,9 +104,7 @@ ChildResult runWithFileSizeLimit(rlim_t limit, const std::function<int()>& body)
     if (child == 0) {
         close(pipeEnds[0]);
         openChildWindow(pipeEnds[1]);
-        const rlimit size{limit, limit};
-        signal(SIGXFSZ, SIG_IGN);
-        std::exit(setrlimit(RLIMIT_FSIZE, &size) == 0 ? body() : 99);
+        std::exit(limitFileSize(limit) ? body() : 99);
     }
     close(pipeEnds[1]);
     ChildResult result;
