@@ -53,16 +53,16 @@ TEST(AreaDatabase, ReadBackSortsListsDropsRepeatsAndCarriesEveryOtherByte)
     const ByteVector gammaAgain = noisyImage("GAMMA", 3);
 
     ByteVector file;  // as stored: link slots full of noise, lists out of order with repeats
-    test::append(file, gamma);
-    test::append(file, test::listBytes({a3, a1, a3, a2dom, a2}));
-    test::append(file, alpha);
-    test::append(file, test::listBytes({}));
-    test::append(file, gammaAgain);
-    test::append(file, test::listBytes({a1}));
+    test::appendBytes(file, gamma);
+    test::appendBytes(file, test::addressListBytes({a3, a1, a3, a2dom, a2}));
+    test::appendBytes(file, alpha);
+    test::appendBytes(file, test::addressListBytes({}));
+    test::appendBytes(file, gammaAgain);
+    test::appendBytes(file, test::addressListBytes({a1}));
 
     ByteVector expected;
-    test::append(expected, test::currentAreaBytes(alpha, {}));
-    test::append(expected, test::currentAreaBytes(gamma, {a1, a2dom, a3}));
+    test::appendBytes(expected, test::currentAreaBytes(alpha, {}));
+    test::appendBytes(expected, test::currentAreaBytes(gamma, {a1, a2dom, a3}));
 
     struct Case {
         const char* name;
@@ -71,7 +71,7 @@ TEST(AreaDatabase, ReadBackSortsListsDropsRepeatsAndCarriesEveryOtherByte)
     };
     const ByteVector trailing(395, 0x41);
     ByteVector withTail = file;
-    test::append(withTail, trailing);
+    test::appendBytes(withTail, trailing);
     const ByteVector cutInList(file.begin(), file.begin() + 396 + 2 * 21);
     const std::vector<Case> cases = {
         {"whole file", file, expected},

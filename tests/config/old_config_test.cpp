@@ -62,13 +62,8 @@ std::vector<std::uint8_t> expectedNewFile(const Image& image, const std::vector<
                                           const std::vector<OldConfigItem>& items)
 {
     std::vector<std::uint8_t> out = image;
-    append(out, addressStream(addresses));
-    for (const OldConfigItem& item : items) {
-        out.push_back(1);
-        append(out, item.itemData);
-        out.insert(out.end(), 4, 0);  // the new link slot
-    }
-    out.push_back(0);
+    appendBytes(out, addressListBytes(addresses));
+    appendBytes(out, itemChainBytes(items));
     return out;
 }
 

@@ -16,12 +16,11 @@ namespace {
 // byte shows.
 NodeRecord patternedNode(const NetAddress& address, std::uint8_t seed)
 {
-    NodeRecord record{};
-    auto image = imageOf(record);
+    ImageOf<NodeRecord> image{};
     for (std::size_t i = 0; i < image.size(); ++i) {
         image[i] = static_cast<std::uint8_t>(seed + i);
     }
-    std::memcpy(&record, image.data(), image.size());
+    NodeRecord record = recordFrom<NodeRecord>(image);
     record.address = address;
     return record;
 }
@@ -30,8 +29,7 @@ std::vector<std::uint8_t> fileOf(std::initializer_list<NodeRecord> records)
 {
     std::vector<std::uint8_t> bytes;
     for (const NodeRecord& record : records) {
-        const auto image = imageOf(record);
-        bytes.insert(bytes.end(), image.begin(), image.end());
+        appendImage(bytes, record);
     }
     return bytes;
 }
