@@ -16,11 +16,7 @@ namespace {
 // byte shows.
 NodeRecord patternedNode(const NetAddress& address, std::uint8_t seed)
 {
-    ImageOf<NodeRecord> image{};
-    for (std::size_t i = 0; i < image.size(); ++i) {
-        image[i] = static_cast<std::uint8_t>(seed + i);
-    }
-    NodeRecord record = recordFrom<NodeRecord>(image);
+    NodeRecord record = patternedRecord<NodeRecord>(seed);
     record.address = address;
     return record;
 }

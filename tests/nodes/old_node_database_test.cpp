@@ -20,11 +20,7 @@ using Image = ImageOf<NodeRecord>;
 // with letterSet1 ending after 10 characters and the given letterFlag.
 OldNodeRecord patternedOldNode(const NetAddress& address, std::uint8_t letterFlag)
 {
-    ImageOf<OldNodeRecord> bytes{};
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        bytes[i] = static_cast<std::uint8_t>(100 + i);
-    }
-    OldNodeRecord old = recordFrom<OldNodeRecord>(bytes);
+    OldNodeRecord old = patternedRecord<OldNodeRecord>(100);
     old.address = address;
     old.letterSet1[10] = 0;
     old.letterFlag[0] = letterFlag;

@@ -32,6 +32,18 @@ Record recordFrom(const ImageOf<Record>& image)
     return std::bit_cast<Record>(image);
 }
 
+// A record whose byte at each offset is `first` plus the offset (modulo 256), so that a byte
+// moved or lost shows.
+template <typename Record>
+Record patternedRecord(std::uint8_t first)
+{
+    ImageOf<Record> image{};
+    for (std::size_t i = 0; i < image.size(); ++i) {
+        image[i] = static_cast<std::uint8_t>(first + i);
+    }
+    return recordFrom<Record>(image);
+}
+
 template <typename Record>
 ByteVector bytesOf(const Record& record)
 {
