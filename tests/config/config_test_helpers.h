@@ -19,6 +19,7 @@
 #include "screen/window.h"
 #include "support/record_bytes.h"
 #include "support/scratch_dir.h"
+#include "support/top_window.h"
 
 namespace zumgrade::test {
 
@@ -123,27 +124,17 @@ class MessageWindow {
 public:
     MessageWindow()
     {
-        window_.right = screenColumns;
-        window_.bottom = rows;
-        window_.innerWidth = screenColumns;
-        window_.innerHeight = rows;
-        window_.opened = 1;
-        window_.cells.assign(static_cast<std::size_t>((rows + 1) * screenColumns), blankCell);
+        makeTopWindow(window_, rows);
         screen_.install(window_);
     }
     MessageWindow(const MessageWindow&) = delete;
     MessageWindow& operator=(const MessageWindow&) = delete;
 
     // The characters of the window, each row without its trailing spaces, rows ending in '\n'.
-    std::string text() const
+    std::string text()
     {
         std::string out;
-        for (int row = 0; row < rows; ++row) {
-            std::string line;
-            for (int column = 0; column < screenColumns; ++column) {
-                line += static_cast<char>(window_.cells[static_cast<std::size_t>(row * screenColumns + column)].character);
-            }
-            line.erase(line.find_last_not_of(' ') + 1);
+        for (const std::string& line : windowRows(window_)) {
             out += line + '\n';
         }
         return out;
