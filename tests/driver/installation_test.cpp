@@ -25,8 +25,6 @@ namespace zumgrade {
 namespace {
 
 using test::directoryEntries;
-using test::limitFileSize;
-using test::PastTheLimit;
 using test::readFileBytes;
 using test::runProgram;
 using test::ScratchDir;
@@ -223,7 +221,7 @@ TEST(Installation, AStoppedRunHasShownHowFarItGotAndLeftNoLitter)
     placeSample({33, 300, 50, 10});
     // Writes beyond the limit end the process with SIGXFSZ, as a kill would.
     const auto run = runProgram(ZUMGRADE_EXE, {}, {.input = {}, .fileSizeLimit = {}, .inChild = [] {
-                                                       limitFileSize(20000, PastTheLimit::processEnds);
+                                                       test::limitFileSize(20000, test::PastTheLimit::processEnds);
                                                    }});
     EXPECT_EQ(run.signal, SIGXFSZ);
     EXPECT_TRUE(run.out.ends_with("  Converting old area database\n")) << run.out;
