@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/ascii_case.h"
+
 namespace zumgrade {
 
 namespace {
@@ -31,8 +33,7 @@ public:
         if (at_ >= text_.size()) {
             return '\0';
         }
-        const char c = text_[at_];
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        return asciiLower(text_[at_]);
     }
     void skip() { ++at_; }
     bool take(char wanted)

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/case_blind_names.h"
+#include "platform/path_parts.h"
 
 namespace zumgrade {
 
@@ -25,8 +26,7 @@ constexpr std::array<Extension, 6> extensions{{
 
 std::optional<FileType> typeFromName(std::string_view path)
 {
-    const std::size_t slash = path.rfind('/');
-    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::string_view name = splitPath(path).name;
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos) {
         return std::nullopt;

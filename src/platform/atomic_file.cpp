@@ -9,6 +9,7 @@
 #include "platform/case_blind_names.h"
 #include "platform/file_system.h"
 #include "platform/no_replace_rename.h"
+#include "platform/path_parts.h"
 #include "platform/temporary_names.h"
 
 namespace zumgrade {
@@ -16,8 +17,8 @@ namespace {
 
 std::string directoryOf(const std::string& path)
 {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    const std::string_view directory = splitPath(path).directory;
+    return directory.empty() ? std::string(".") : std::string(directory);
 }
 
 // The permissions a plain fopen would give a new file: 0666 less the process's umask.

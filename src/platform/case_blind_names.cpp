@@ -1,22 +1,10 @@
 #include "case_blind_names.h"
 
-#include <dirent.h>
-
-#include <memory>
+#include "platform/ascii_case.h"
+#include "platform/directory_handle.h"
+#include "platform/path_parts.h"
 
 namespace zumgrade {
-namespace {
-
-char foldAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-struct DirCloser {
-    void operator()(DIR* d) const noexcept { closedir(d); }
-};
-
-}  // namespace
 
 bool equalIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -24,7 +12,7 @@ bool equalIgnoringCase(std::string_view a, std::string_view b)
         return false;
     }
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (foldAscii(a[i]) != foldAscii(b[i])) {
+        if (asciiLower(a[i]) != asciiLower(b[i])) {
             return false;
         }
     }
@@ -33,16 +21,16 @@ bool equalIgnoringCase(std::string_view a, std::string_view b)
 
 ResolvedName resolveCaseBlind(std::string_view path)
 {
-    const auto slash = path.rfind('/');
-    const std::string dirPart = slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
-    const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const PathParts parts = splitPath(path);
+    const std::string dirPart(parts.directory);
+    const std::string_view base = parts.name;
 
     ResolvedName result{NameLookup::notFound, std::string(path)};
     if (base.empty() || base == "." || base == "..") {
         return result;
     }
 
-    std::unique_ptr<DIR, DirCloser> dir(opendir(dirPart.empty() ? "." : dirPart.c_str()));
+    const DirectoryHandle dir = openDirectory(dirPart.empty() ? "." : dirPart.c_str());
     if (!dir) {
         return result;
     }

@@ -1,26 +1,22 @@
 #include "platform/directory_search.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <ctime>
 #include <limits>
 #include <map>
-#include <memory>
 #include <optional>
 
+#include "platform/ascii_case.h"
+#include "platform/directory_handle.h"
 #include "platform/drive_map.h"
 
 namespace zumgrade {
 namespace {
 
-struct DirCloser {
-    void operator()(DIR* d) const noexcept { closedir(d); }
-};
-
 struct Search {
-    std::unique_ptr<DIR, DirCloser> dir;
+    DirectoryHandle dir;
     std::string namePattern;
     std::uint16_t attributeMask = 0;
 };
@@ -40,11 +36,6 @@ std::int32_t newHandle()
     return last;
 }
 
-char foldAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // "*" and "?" matching, ASCII case ignored. On a mismatch after a "*", that star takes one more
 // character and matching resumes, which settles every pattern in O(pattern * name) at worst.
 bool matchesWildcards(std::string_view pattern, std::string_view name)
@@ -57,7 +48,7 @@ bool matchesWildcards(std::string_view pattern, std::string_view name)
         if (p < pattern.size() && pattern[p] == '*') {
             starAt = p++;
             starTook = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || foldAscii(pattern[p]) == foldAscii(name[n]))) {
+        } else if (p < pattern.size() && (pattern[p] == '?' || asciiLower(pattern[p]) == asciiLower(name[n]))) {
             ++p;
             ++n;
         } else if (starAt != std::string_view::npos) {
@@ -160,7 +151,7 @@ int searchFirst(std::string_view pattern, std::uint16_t attributeMask, std::int3
         return searchPathNotFound;
     }
 
-    Search search{std::unique_ptr<DIR, DirCloser>(opendir(hostDirectory->c_str())), std::string(pattern.substr(nameStart)), attributeMask};
+    Search search{openDirectory(hostDirectory->c_str()), std::string(pattern.substr(nameStart)), attributeMask};
     if (!search.dir) {
         return searchPathNotFound;
     }

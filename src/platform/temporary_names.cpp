@@ -1,13 +1,12 @@
 #include "platform/temporary_names.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <memory>
 #include <random>
 
+#include "platform/directory_handle.h"
 #include "platform/file_system.h"
+#include "platform/path_parts.h"
 
 namespace zumgrade {
 namespace {
@@ -21,19 +20,13 @@ bool isAlphanumeric(char c)
     return randomAlphabet.find(c) != std::string_view::npos;
 }
 
-struct DirCloser {
-    void operator()(DIR* d) const noexcept { closedir(d); }
-};
-
 }  // namespace
 
 std::string temporaryNameFor(std::string_view finalName)
 {
     static std::minstd_rand generator(std::random_device{}());
-    const auto slash = finalName.rfind('/');
-    const std::string_view dir = slash == std::string_view::npos ? std::string_view() : finalName.substr(0, slash + 1);
-    const std::string_view base = slash == std::string_view::npos ? finalName : finalName.substr(slash + 1);
-    std::string name = std::string(dir) + std::string(prefix) + std::string(base) + "-";
+    const PathParts parts = splitPath(finalName);
+    std::string name = std::string(parts.directory) + std::string(prefix) + std::string(parts.name) + "-";
     std::uniform_int_distribution<std::size_t> pick(0, randomAlphabet.size() - 1);
     for (std::size_t i = 0; i < randomLength; ++i) {
         name += randomAlphabet[pick(generator)];
@@ -55,7 +48,7 @@ bool isTemporaryName(std::string_view entryName)
 std::vector<std::string> findTemporaries(const std::string& directory)
 {
     std::vector<std::string> found;
-    std::unique_ptr<DIR, DirCloser> dir(opendir(directory.c_str()));
+    const DirectoryHandle dir = openDirectory(directory.c_str());
     if (!dir) {
         return found;
     }

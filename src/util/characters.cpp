@@ -1,5 +1,7 @@
 #include "util/characters.h"
 
+#include "platform/ascii_case.h"
+
 namespace zumgrade {
 
 int containsChar(std::string_view text, char c)
@@ -10,12 +12,12 @@ int containsChar(std::string_view text, char c)
 
 char toLowerAscii(char c)
 {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return asciiLower(c);
 }
 
 char toUpperAscii(char c)
 {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    return asciiUpper(c);
 }
 
 }  // namespace zumgrade

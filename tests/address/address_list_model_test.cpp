@@ -203,7 +203,7 @@ TEST(AddressListModel, ReadingMatchesAddingOneByOne)
         const int count = random.pick(40);
         for (int i = 0; i < count; ++i) {
             const NetAddress x = random.address();
-            test::appendEntry(bytes, static_cast<std::uint8_t>(1 + random.pick(255)), x);
+            test::appendAddressEntry(bytes, static_cast<std::uint8_t>(1 + random.pick(255)), x);
             model.add(x, keepSorted);
         }
         bytes.push_back(0);
@@ -248,7 +248,7 @@ TEST(AddressListModel, LongListsMatchThePlainWalkFromReadingToWriting)
             if (ascendingInput) {
                 x.net = 0;
             }
-            test::appendEntry(bytes, 1, x);
+            test::appendAddressEntry(bytes, 1, x);
             model.add(x, keepSorted);
         }
         bytes.push_back(0);
@@ -278,12 +278,7 @@ TEST(AddressListModel, LongListsMatchThePlainWalkFromReadingToWriting)
 
         const FilePtr written(std::tmpfile());
         ASSERT_EQ(writeAddressList(list, written.get()), 1);
-        std::vector<std::uint8_t> expected;
-        for (const NetAddress& e : model.entries) {
-            test::appendEntry(expected, 1, e);
-        }
-        expected.push_back(0);
-        ASSERT_EQ(test::contentsOf(written.get()), expected);
+        ASSERT_EQ(test::contentsOf(written.get()), test::addressListBytes(model.entries));
     }
 }
 

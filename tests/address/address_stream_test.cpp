@@ -16,7 +16,8 @@ namespace zumgrade {
 namespace {
 
 using test::addr;
-using test::appendEntry;
+using test::addressListBytes;
+using test::appendAddressEntry;
 using test::contentsOf;
 using test::cursorOf;
 using test::streamWith;
@@ -48,12 +49,8 @@ TEST(AddressListStream, WritesMarkerOneAndTheWholeImageAndReadsItBackUnchanged)
 
     const FilePtr stream(std::tmpfile());
     ASSERT_EQ(writeAddressList(list, stream.get()), 1);
-    Bytes expected;
-    appendEntry(expected, 1, withTail);
-    appendEntry(expected, 1, addr("1:1/1"));
-    expected.push_back(0);
     const Bytes written = contentsOf(stream.get());
-    ASSERT_EQ(written, expected);
+    ASSERT_EQ(written, addressListBytes({withTail, addr("1:1/1")}));
     EXPECT_EQ(written.size(), 21u * 2 + 1);
 
     std::rewind(stream.get());
@@ -85,7 +82,7 @@ TEST(AddressListStream, ReadsEntriesThroughTheAddRules)
     for (const auto& c : cases) {
         Bytes bytes;
         for (const auto& [marker, text] : c.entries) {
-            appendEntry(bytes, marker, addr(text));
+            appendAddressEntry(bytes, marker, addr(text));
         }
         bytes.push_back(0);
         const FilePtr in = streamWith(bytes);
@@ -99,8 +96,8 @@ TEST(AddressListStream, ReadsEntriesThroughTheAddRules)
 TEST(AddressListStream, AStreamCutShortKeepsTheWholeEntriesAndFlagsTheEnd)
 {
     Bytes whole;
-    appendEntry(whole, 1, addr("2:2/2"));
-    appendEntry(whole, 1, addr("1:1/1"));
+    appendAddressEntry(whole, 1, addr("2:2/2"));
+    appendAddressEntry(whole, 1, addr("1:1/1"));
     const struct {
         const char* name;
         std::size_t length;

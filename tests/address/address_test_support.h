@@ -1,11 +1,9 @@
 // Helpers shared by the address tests: short address literals, list contents and byte streams.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "address/address_list.h"
 #include "address/address_text.h"
 #include "platform/data_file.h"
+#include "support/record_bytes.h"
 
 namespace zumgrade::test {
 
@@ -26,14 +25,7 @@ inline NetAddress addr(std::string_view text)
     return address;
 }
 
-using Image = std::array<std::uint8_t, sizeof(NetAddress)>;
-
-inline Image imageOf(const NetAddress& address)
-{
-    Image image;
-    std::memcpy(image.data(), &address, sizeof address);
-    return image;
-}
+using Image = ImageOf<NetAddress>;
 
 // The entries as texts with domain, by iteration (the cursor ends none).
 inline std::vector<std::string> textsOf(AddressList& list)
@@ -77,14 +69,6 @@ inline std::vector<std::uint8_t> contentsOf(std::FILE* stream)
         bytes.push_back(static_cast<std::uint8_t>(c));
     }
     return bytes;
-}
-
-// The stream form of the given markers and addresses, as a reader would meet it.
-inline void appendEntry(std::vector<std::uint8_t>& bytes, std::uint8_t marker, const NetAddress& address)
-{
-    bytes.push_back(marker);
-    const Image image = imageOf(address);
-    bytes.insert(bytes.end(), image.begin(), image.end());
 }
 
 }  // namespace zumgrade::test

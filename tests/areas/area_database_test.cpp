@@ -1,7 +1,6 @@
 // The current area database file: reading, all-or-nothing writing, and new areas.
 #include "areas/area_database.h"
 
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -13,12 +12,14 @@
 
 #include "area_file_bytes.h"
 #include "config/config_record.h"
+#include "support/file_size_limit.h"
 #include "support/scratch_dir.h"
 
 namespace zumgrade {
 namespace {
 
 using test::ByteVector;
+using test::FileSizeLimit;
 
 const NetAddress a1 = makeAddress(1, 1, 1, 0);
 const NetAddress a2 = makeAddress(2, 1, 1, 0);
@@ -52,16 +53,16 @@ TEST(AreaDatabase, ReadBackSortsListsDropsRepeatsAndCarriesEveryOtherByte)
     const ByteVector gammaAgain = noisyImage("GAMMA", 3);
 
     ByteVector file;  // as stored: link slots full of noise, lists out of order with repeats
-    test::append(file, gamma);
-    test::append(file, test::listBytes({a3, a1, a3, a2dom, a2}));
-    test::append(file, alpha);
-    test::append(file, test::listBytes({}));
-    test::append(file, gammaAgain);
-    test::append(file, test::listBytes({a1}));
+    test::appendBytes(file, gamma);
+    test::appendBytes(file, test::addressListBytes({a3, a1, a3, a2dom, a2}));
+    test::appendBytes(file, alpha);
+    test::appendBytes(file, test::addressListBytes({}));
+    test::appendBytes(file, gammaAgain);
+    test::appendBytes(file, test::addressListBytes({a1}));
 
     ByteVector expected;
-    test::append(expected, test::currentAreaBytes(alpha, {}));
-    test::append(expected, test::currentAreaBytes(gamma, {a1, a2dom, a3}));
+    test::appendBytes(expected, test::currentAreaBytes(alpha, {}));
+    test::appendBytes(expected, test::currentAreaBytes(gamma, {a1, a2dom, a3}));
 
     struct Case {
         const char* name;
@@ -70,7 +71,7 @@ TEST(AreaDatabase, ReadBackSortsListsDropsRepeatsAndCarriesEveryOtherByte)
     };
     const ByteVector trailing(395, 0x41);
     ByteVector withTail = file;
-    test::append(withTail, trailing);
+    test::appendBytes(withTail, trailing);
     const ByteVector cutInList(file.begin(), file.begin() + 396 + 2 * 21);
     const std::vector<Case> cases = {
         {"whole file", file, expected},
@@ -104,30 +105,6 @@ TEST(AreaDatabase, MissingFileReadsAsEmptyListAndEmptyListWritesEmptyFile)
     EXPECT_TRUE(test::fileExists(areaDatabaseName));
     EXPECT_TRUE(test::readFileBytes(areaDatabaseName).empty());
 }
-
-// Makes writes beyond `limit` bytes fail (EFBIG) while it lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        savedSignal_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = saved_;
-        lowered.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        signal(SIGXFSZ, savedSignal_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*savedSignal_)(int) = nullptr;
-};
 
 TEST(AreaDatabase, FailedWriteIsReportedAndLeavesTheOldFile)
 {

@@ -39,7 +39,7 @@ ByteVector expectedFile(const std::vector<ExpectedArea>& areas)
     for (const ExpectedArea& area : areas) {
         ByteVector image = test::bytesOf(area.from->image);
         image.resize(area.kept);
-        test::append(file, test::currentAreaBytes(image, area.links));
+        test::appendBytes(file, test::currentAreaBytes(image, area.links));
     }
     return file;
 }

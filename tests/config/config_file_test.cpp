@@ -1,8 +1,6 @@
 #include "config/config_file.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,6 +18,7 @@
 
 #include "config/config_record.h"
 #include "config_test_helpers.h"
+#include "support/file_size_limit.h"
 #include "support/scratch_dir.h"
 
 namespace zumgrade::test {
@@ -74,8 +73,8 @@ Bytes8 withoutLinks(Bytes8 image)
 Bytes8 configFile(const ConfigImage& image, const std::vector<NetAddress>& addresses, const Bytes8& chain)
 {
     Bytes8 out = bytesOf(image);
-    append(out, addressStream(addresses));
-    append(out, chain);
+    appendBytes(out, addressListBytes(addresses));
+    appendBytes(out, chain);
     return out;
 }
 
@@ -131,13 +130,8 @@ TEST(ConfigFile, WrittenConfigurationLoadsBackByteForByte)
         EXPECT_EQ(directoryEntries(), std::vector<std::string>{"ZUMEK.CFG"});
 
         Bytes8 expectedFile = withoutLinks(bytesOf(image));
-        append(expectedFile, addressStream(addresses));
-        for (const ConfigItemImage& item : items) {
-            expectedFile.push_back(1);
-            append(expectedFile, item.itemData);
-            expectedFile.insert(expectedFile.end(), 4, 0);
-        }
-        expectedFile.push_back(0);
+        appendBytes(expectedFile, addressListBytes(addresses));
+        appendBytes(expectedFile, itemChainBytes(items));
         const Bytes8 written = readFileBytes("ZUMEK.CFG");
         EXPECT_EQ(written.size(), 5443 + 21 * addresses.size() + 1 + 99 * items.size() + 1);
         EXPECT_EQ(written, expectedFile);
@@ -166,7 +160,7 @@ TEST(ConfigFile, ChainEndsAtZeroAtTheEndOfTheFileOrInsideAnItem)
     const auto join = [](std::initializer_list<Bytes8> parts) {
         Bytes8 out;
         for (const Bytes8& p : parts) {
-            append(out, p);
+            appendBytes(out, p);
         }
         return out;
     };
@@ -233,7 +227,7 @@ TEST(ConfigFileDeathTest, WrongVersionAsksForOneKey)
         image.versionMinor = c.minor;
         const std::vector<NetAddress> addresses = randomAddresses(1, rng);
         Bytes8 chain = {1};
-        append(chain, itemBytes(0x33));
+        appendBytes(chain, itemBytes(0x33));
         chain.push_back(0);
         writeFileBytes("ZUMEK.CFG", configFile(image, addresses, chain));
 
@@ -315,9 +309,7 @@ TEST(ConfigFile, VersionQuestionReadsOneKeyFromATerminalWithoutEcho)
 // as it was and no temporary file left behind.
 [[noreturn]] void writeUnderSizeLimitAndExit(const Bytes8& before)
 {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{3000, 3000};
-    setrlimit(RLIMIT_FSIZE, &limit);
+    limitFileSize(3000);
     globalConfig = freshConfig();
     std::string reason;
     const bool written = writeConfig(&reason);

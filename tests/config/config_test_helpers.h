@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <algorithm>
 #include <random>
-#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,16 +17,11 @@
 #include "screen/screen_buffer.h"
 #include "screen/screen_testing.h"
 #include "screen/window.h"
+#include "support/record_bytes.h"
 #include "support/scratch_dir.h"
+#include "support/top_window.h"
 
 namespace zumgrade::test {
-
-template <typename Image>
-std::vector<std::uint8_t> bytesOf(const Image& image)
-{
-    const auto* p = reinterpret_cast<const std::uint8_t*>(&image);
-    return {p, p + sizeof image};
-}
 
 template <typename Image>
 void fillRandom(Image& image, std::mt19937& rng)
@@ -39,18 +33,16 @@ void fillRandom(Image& image, std::mt19937& rng)
     }
 }
 
-inline void append(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes)
+// The item chain of a current file: per item a marker 1, its data and a link slot of zeros; then
+// a 0.
+template <typename Item>
+ByteVector itemChainBytes(const std::vector<Item>& items)
 {
-    out.insert(out.end(), bytes.begin(), bytes.end());
-}
-
-// The stream form of an address list, as the files hold it.
-inline std::vector<std::uint8_t> addressStream(const std::vector<NetAddress>& addresses)
-{
-    std::vector<std::uint8_t> out;
-    for (const NetAddress& address : addresses) {
+    ByteVector out;
+    for (const Item& item : items) {
         out.push_back(1);
-        append(out, bytesOf(address));
+        appendBytes(out, item.itemData);
+        out.insert(out.end(), 4, 0);
     }
     out.push_back(0);
     return out;
@@ -132,27 +124,17 @@ class MessageWindow {
 public:
     MessageWindow()
     {
-        window_.right = screenColumns;
-        window_.bottom = rows;
-        window_.innerWidth = screenColumns;
-        window_.innerHeight = rows;
-        window_.opened = 1;
-        window_.cells.assign(static_cast<std::size_t>((rows + 1) * screenColumns), blankCell);
+        makeTopWindow(window_, rows);
         screen_.install(window_);
     }
     MessageWindow(const MessageWindow&) = delete;
     MessageWindow& operator=(const MessageWindow&) = delete;
 
     // The characters of the window, each row without its trailing spaces, rows ending in '\n'.
-    std::string text() const
+    std::string text()
     {
         std::string out;
-        for (int row = 0; row < rows; ++row) {
-            std::string line;
-            for (int column = 0; column < screenColumns; ++column) {
-                line += static_cast<char>(window_.cells[static_cast<std::size_t>(row * screenColumns + column)].character);
-            }
-            line.erase(line.find_last_not_of(' ') + 1);
+        for (const std::string& line : windowRows(window_)) {
             out += line + '\n';
         }
         return out;

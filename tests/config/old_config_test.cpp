@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "address/stream_words.h"
 #include "config/config_file.h"
 #include "config/config_record.h"
 #include "config_test_helpers.h"
@@ -62,13 +60,8 @@ std::vector<std::uint8_t> expectedNewFile(const Image& image, const std::vector<
                                           const std::vector<OldConfigItem>& items)
 {
     std::vector<std::uint8_t> out = image;
-    append(out, addressStream(addresses));
-    for (const OldConfigItem& item : items) {
-        out.push_back(1);
-        append(out, item.itemData);
-        out.insert(out.end(), 4, 0);  // the new link slot
-    }
-    out.push_back(0);
+    appendBytes(out, addressListBytes(addresses));
+    appendBytes(out, itemChainBytes(items));
     return out;
 }
 
@@ -185,30 +178,27 @@ TEST(OldConfig, VersionIsCheckedOnTheMinorNumberPlusOne)
     }
 }
 
-TEST(OldConfig, FileShorterThanTheVersionNumbersGoesByWhatReadWordYields)
+// A number cut short reads as 0 (a lone last byte is used up), so the minor number is 0 + 1.
+TEST(OldConfig, FileShorterThanTheVersionNumbersReadsTheMissingNumbersAsZero)
 {
-    for (const std::vector<std::uint8_t>& bytes :
-         {std::vector<std::uint8_t>{}, {1}, {1, 0}, {1, 0, 2}}) {
-        SCOPED_TRACE(bytes.size());
+    const struct {
+        std::vector<std::uint8_t> bytes;
+        std::int16_t major, minor;
+    } cases[] = {
+        {{}, 0, 1},
+        {{1}, 0, 1},
+        {{1, 0}, 1, 1},
+        {{1, 0, 2}, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.size());
         ScratchDir dir;
-        writeFileBytes("words", bytes);
-        std::FILE* words = std::fopen("words", "rb");
-        ASSERT_NE(words, nullptr);
-        const int major = readWord(words);
-        const int minor = static_cast<std::int16_t>(readWord(words) + 1);
-        std::fclose(words);
-
         std::string output;
-        const int result = convert(bytes, output);
-        EXPECT_EQ(globalConfig.image.versionMajor, major);
-        EXPECT_EQ(globalConfig.image.versionMinor, minor);
-        if (minor == 3) {
-            EXPECT_EQ(result, 1);
-        } else {
-            EXPECT_EQ(result, 0);
-            EXPECT_EQ(output, "  Config version numbers (" + std::to_string(major) + "." +
-                                  std::to_string(minor) + ") wrong\n");
-        }
+        EXPECT_EQ(convert(c.bytes, output), 0);
+        EXPECT_EQ(globalConfig.image.versionMajor, c.major);
+        EXPECT_EQ(globalConfig.image.versionMinor, c.minor);
+        EXPECT_EQ(output, "  Config version numbers (" + std::to_string(c.major) + "." + std::to_string(c.minor) +
+                              ") wrong\n");
     }
 }
 

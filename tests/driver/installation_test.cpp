@@ -17,6 +17,7 @@
 #include "platform/directory_lock.h"
 #include "run_output.h"
 #include "sample_data/old_data_set.h"
+#include "support/file_size_limit.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
@@ -220,8 +221,7 @@ TEST(Installation, AStoppedRunHasShownHowFarItGotAndLeftNoLitter)
     placeSample({33, 300, 50, 10});
     // Writes beyond the limit end the process with SIGXFSZ, as a kill would.
     const auto run = runProgram(ZUMGRADE_EXE, {}, {.input = {}, .fileSizeLimit = {}, .inChild = [] {
-                                                       const rlimit rl{20000, 20000};
-                                                       setrlimit(RLIMIT_FSIZE, &rl);
+                                                       test::limitFileSize(20000, test::PastTheLimit::processEnds);
                                                    }});
     EXPECT_EQ(run.signal, SIGXFSZ);
     EXPECT_TRUE(run.out.ends_with("  Converting old area database\n")) << run.out;

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 
 #include "node_fixtures.h"
 #include "nodes/node_database.h"
+#include "support/file_size_limit.h"
 #include "support/scratch_dir.h"
 
 namespace zumgrade::test {
@@ -17,12 +16,7 @@ namespace {
 // byte shows.
 NodeRecord patternedNode(const NetAddress& address, std::uint8_t seed)
 {
-    NodeRecord record{};
-    auto image = imageOf(record);
-    for (std::size_t i = 0; i < image.size(); ++i) {
-        image[i] = static_cast<std::uint8_t>(seed + i);
-    }
-    std::memcpy(&record, image.data(), image.size());
+    NodeRecord record = patternedRecord<NodeRecord>(seed);
     record.address = address;
     return record;
 }
@@ -31,8 +25,7 @@ std::vector<std::uint8_t> fileOf(std::initializer_list<NodeRecord> records)
 {
     std::vector<std::uint8_t> bytes;
     for (const NodeRecord& record : records) {
-        const auto image = imageOf(record);
-        bytes.insert(bytes.end(), image.begin(), image.end());
+        appendImage(bytes, record);
     }
     return bytes;
 }
@@ -127,16 +120,13 @@ TEST(WriteNodeDatabase, AFailedWriteIsReportedAndLeavesTheOldFile)
         addNodeInOrder(list, nodeAt(makeAddress(1, 1, node, 0)));
     }
 
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 100000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
     std::string reason;
-    const int result = writeNodeDatabase(std::move(list), &reason);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, savedHandler);
+    int result = 0;
+    {
+        const FileSizeLimit limit(100000);
+        ASSERT_TRUE(limit.ok());
+        result = writeNodeDatabase(std::move(list), &reason);
+    }
 
     EXPECT_EQ(result, -1);
     EXPECT_EQ(reason, std::strerror(EFBIG));

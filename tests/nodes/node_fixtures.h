@@ -2,9 +2,7 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <tuple>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "config/config_record.h"
 #include "nodes/node_list.h"
 #include "nodes/node_record.h"
+#include "support/record_bytes.h"
 
 namespace zumgrade::test {
 
@@ -44,13 +43,6 @@ inline std::vector<std::pair<Numbers, int>> contentsOf(const NodeList& list)
         contents.emplace_back(numbersOf(record.address), record.bytes10[0]);
     }
     return contents;
-}
-
-inline std::array<std::uint8_t, sizeof(NodeRecord)> imageOf(const NodeRecord& record)
-{
-    std::array<std::uint8_t, sizeof(NodeRecord)> image{};
-    std::memcpy(image.data(), &record, image.size());
-    return image;
 }
 
 }  // namespace zumgrade::test

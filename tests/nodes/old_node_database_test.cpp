@@ -14,18 +14,13 @@
 namespace zumgrade::test {
 namespace {
 
-using Image = std::array<std::uint8_t, sizeof(NodeRecord)>;
+using Image = ImageOf<NodeRecord>;
 
 // An old record whose bytes after the address are 100 + their offset (none zero, all distinct),
 // with letterSet1 ending after 10 characters and the given letterFlag.
 OldNodeRecord patternedOldNode(const NetAddress& address, std::uint8_t letterFlag)
 {
-    std::array<std::uint8_t, sizeof(OldNodeRecord)> bytes{};
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        bytes[i] = static_cast<std::uint8_t>(100 + i);
-    }
-    OldNodeRecord old{};
-    std::memcpy(&old, bytes.data(), bytes.size());
+    OldNodeRecord old = patternedRecord<OldNodeRecord>(100);
     old.address = address;
     old.letterSet1[10] = 0;
     old.letterFlag[0] = letterFlag;
@@ -40,8 +35,7 @@ Image expectedConversion(const OldNodeRecord& old, std::size_t held)
         std::size_t from, to, width;
     };
     constexpr Move moves[] = {{0, 0, 20}, {20, 20, 27}, {47, 47, 27}, {74, 229, 10}, {84, 269, 3}, {88, 272, 6}};
-    std::array<std::uint8_t, sizeof(OldNodeRecord)> oldBytes{};
-    std::memcpy(oldBytes.data(), &old, oldBytes.size());
+    const ImageOf<OldNodeRecord> oldBytes = imageOf(old);
 
     Image image = imageOf(nodeRecordDefaults());
     for (const Move& move : moves) {
@@ -87,8 +81,7 @@ TEST_F(OldNodeDatabase, MovesEveryFieldToItsNewPlace)
         EXPECT_EQ(image, expectedConversion(old, sizeof old));
 
         // Spelled out for the fields that matter most.
-        NodeRecord record{};
-        std::memcpy(&record, image.data(), image.size());
+        const NodeRecord record = recordFrom<NodeRecord>(image);
         EXPECT_EQ(record.text128, Bytes<128>{});
         EXPECT_EQ(record.text30, Bytes<30>{});
         EXPECT_EQ(record.settings, (Bytes<6>{188, 189, 190, 191, 192, 193}));  // old bytes 88..93

@@ -1,6 +1,4 @@
 // Case-blind names, no-replace renames and all-or-nothing writing, on a real directory.
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,12 +15,14 @@
 #include "platform/file_system.h"
 #include "platform/no_replace_rename.h"
 #include "platform/temporary_names.h"
+#include "support/file_size_limit.h"
 #include "support/scratch_dir.h"
 
 namespace zumgrade {
 namespace {
 
 using test::directoryEntries;
+using test::limitFileSize;
 using test::readFileBytes;
 using test::ScratchDir;
 using test::writeFileBytes;
@@ -247,9 +247,7 @@ int inChildWithFileSizeLimit(rlim_t limit, Body body)
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit rl{limit, limit};
-        setrlimit(RLIMIT_FSIZE, &rl);
+        limitFileSize(limit);
         _exit(body());
     }
     int status = 0;

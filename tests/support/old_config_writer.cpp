@@ -1,17 +1,8 @@
 #include "old_config_writer.h"
 
+#include "support/record_bytes.h"
+
 namespace zumgrade::test {
-
-namespace {
-
-template <typename Image>
-void append(std::vector<std::uint8_t>& out, const Image& image)
-{
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&image);
-    out.insert(out.end(), bytes, bytes + sizeof image);
-}
-
-}  // namespace
 
 OldConfigFile emptyOldConfig()
 {
@@ -25,15 +16,11 @@ std::vector<std::uint8_t> oldConfigBytes(const OldConfigFile& model)
 {
     std::vector<std::uint8_t> out;
     out.reserve(sizeof model.image + 21 * model.addresses.size() + 97 * model.items.size() + 2);
-    append(out, model.image);
-    for (const NetAddress& address : model.addresses) {
-        out.push_back(1);
-        append(out, address);
-    }
-    out.push_back(0);
+    appendImage(out, model.image);
+    appendBytes(out, addressListBytes(model.addresses));
     for (const OldConfigItem& item : model.items) {
         out.push_back(model.itemMarker);
-        append(out, item);
+        appendImage(out, item);
     }
     out.push_back(0);
     return out;

@@ -1,15 +1,17 @@
 #include "old_node_writer.h"
 
 #include <cstdio>
-#include <cstring>
+
+#include "support/record_bytes.h"
 
 namespace zumgrade::test {
 
 std::vector<std::uint8_t> oldNodeBytes(std::span<const OldNodeRecord> records)
 {
-    std::vector<std::uint8_t> bytes(records.size_bytes());
-    if (!bytes.empty()) {
-        std::memcpy(bytes.data(), records.data(), bytes.size());
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(records.size_bytes());
+    for (const OldNodeRecord& record : records) {
+        appendImage(bytes, record);
     }
     return bytes;
 }

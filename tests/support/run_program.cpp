@@ -3,13 +3,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <stdexcept>
+
+#include "support/file_size_limit.h"
 
 namespace zumgrade::test {
 namespace {
@@ -45,10 +46,7 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
         dup2(out.write, 1);
         dup2(err.write, 2);
         if (options.fileSizeLimit) {
-            signal(SIGXFSZ, SIG_IGN);
-            const auto limit = static_cast<rlim_t>(*options.fileSizeLimit);
-            const rlimit rl{limit, limit};
-            setrlimit(RLIMIT_FSIZE, &rl);
+            limitFileSize(static_cast<rlim_t>(*options.fileSizeLimit));
         }
         if (options.inChild) {
             options.inChild();

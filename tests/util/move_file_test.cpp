@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,8 +13,9 @@
 #include "drive_guard.h"
 #include "screen/screen_buffer.h"
 #include "screen/screen_testing.h"
-#include "screen/window_paint.h"
+#include "support/file_size_limit.h"
 #include "support/scratch_dir.h"
+#include "support/top_window.h"
 #include "util/move_file.h"
 
 namespace zumgrade {
@@ -25,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::directoryEntries;
 using test::fileExists;
+using test::limitFileSize;
 using test::readFileBytes;
 using test::writeFileBytes;
 
@@ -61,11 +61,8 @@ int childScreenPipe = -1;
 void sendChildScreen()
 {
     std::string text;
-    for (int row = 0; row < childWindow.innerHeight; ++row) {
-        for (int column = 0; column < childWindow.innerWidth; ++column) {
-            text += static_cast<char>(innerCell(childWindow, column, row)->character);
-        }
-        text += '\n';
+    for (const std::string& line : test::windowRows(childWindow)) {
+        text += line + '\n';
     }
     const ssize_t ignored = write(childScreenPipe, text.data(), text.size());
     static_cast<void>(ignored);
@@ -73,12 +70,7 @@ void sendChildScreen()
 
 void openChildWindow(int pipe)
 {
-    childWindow.bottom = screenRows;
-    childWindow.right = screenColumns;
-    childWindow.innerWidth = screenColumns;
-    childWindow.innerHeight = screenRows;
-    childWindow.opened = 1;
-    childWindow.cells.assign(static_cast<std::size_t>((screenRows + 1) * screenColumns), blankCell);
+    test::makeTopWindow(childWindow, screenRows);
     static ScopedScreenState screen;  // the child ends with it: its window stays open to the end
     screen.install(childWindow);
     childScreenPipe = pipe;
@@ -104,9 +96,7 @@ ChildResult runWithFileSizeLimit(rlim_t limit, const std::function<int()>& body)
     if (child == 0) {
         close(pipeEnds[0]);
         openChildWindow(pipeEnds[1]);
-        const rlimit size{limit, limit};
-        signal(SIGXFSZ, SIG_IGN);
-        std::exit(setrlimit(RLIMIT_FSIZE, &size) == 0 ? body() : 99);
+        std::exit(limitFileSize(limit) ? body() : 99);
     }
     close(pipeEnds[1]);
     ChildResult result;
@@ -118,8 +108,7 @@ ChildResult runWithFileSizeLimit(rlim_t limit, const std::function<int()>& body)
     close(pipeEnds[0]);
     waitpid(child, &result.status, 0);
     for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        const auto row = text.substr(start, end - start);
-        result.screen.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
+        result.screen.push_back(text.substr(start, end - start));
     }
     return result;
 }
