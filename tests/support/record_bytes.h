@@ -69,7 +69,8 @@ void appendImage(ByteVector& to, const Record& record)
 // One entry of an address list as a reader meets it: the marker, then the address's image.
 inline void appendAddressEntry(ByteVector& to, std::uint8_t marker, const NetAddress& address)
 {
-    to.push_back(marker);
+    const std::uint8_t markerByte[] = {marker};
+    appendBytes(to, markerByte);
     appendImage(to, address);
 }
 
@@ -80,7 +81,8 @@ inline ByteVector addressListBytes(const std::vector<NetAddress>& addresses)
     for (const NetAddress& address : addresses) {
         appendAddressEntry(bytes, 1, address);
     }
-    bytes.push_back(0);
+    const std::uint8_t end[] = {0};
+    appendBytes(bytes, end);
     return bytes;
 }
 
