@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace zumgrade {
@@ -57,6 +58,25 @@ ResolvedName resolveCaseBlind(std::string_view path)
         result = {NameLookup::found, dirPart + entry->d_name};
     }
     return result;
+}
+
+std::vector<std::string> caseVariants(std::string_view path)
+{
+    const auto slash = path.rfind('/');
+    const std::string dirPart = slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+    const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    std::vector<std::string> variants;
+    std::unique_ptr<DIR, DirCloser> dir(opendir(dirPart.empty() ? "." : dirPart.c_str()));
+    if (!dir || base.empty() || base == "." || base == "..") {
+        return variants;
+    }
+    while (const dirent* entry = readdir(dir.get())) {
+        if (equalIgnoringCase(entry->d_name, base)) {
+            variants.push_back(dirPart + entry->d_name);
+        }
+    }
+    std::sort(variants.begin(), variants.end());
+    return variants;
 }
 
 }  // namespace zumgrade
