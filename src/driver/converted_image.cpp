@@ -84,4 +84,20 @@ std::optional<std::vector<std::uint8_t>> convertInMemory(FileKind kind, const In
     }
 }
 
+bool isConversionOf(const std::string& newFile, const std::string& keptFile, FileKind kind)
+{
+    const InputFile kept = openForReading(keptFile);
+    const InputFile standing = openForReading(newFile);
+    if (!kept || !standing) {
+        return false;
+    }
+    const std::optional<std::vector<std::uint8_t>> converted = convertInMemory(kind, kept);
+    try {
+        const std::vector<std::uint8_t> bytes = readWholeFile<std::uint8_t>(standing.get());
+        return converted && standing.readOutcome() && bytes == *converted;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 }  // namespace zumgrade

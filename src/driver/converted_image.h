@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "inspect/file_type.h"
@@ -15,5 +16,10 @@ namespace zumgrade {
 // conversion then takes its defaults from, as in the run. Nothing when the run would write no
 // file from it: a configuration of another version, a read error, too little memory.
 std::optional<std::vector<std::uint8_t>> convertInMemory(FileKind kind, const InputFile& old);
+
+// True when the regular file `newFile` holds exactly the bytes that the run makes of the old file
+// `keptFile` of `kind` (both found without regard to case). For the nodes, the configuration
+// must have been converted before, as above.
+bool isConversionOf(const std::string& newFile, const std::string& keptFile, FileKind kind);
 
 }  // namespace zumgrade

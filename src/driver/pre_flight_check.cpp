@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <new>
 
 #include "address/address_list.h"
@@ -9,6 +10,7 @@
 #include "config/config_record.h"
 #include "config/old_config.h"
 #include "driver/check_report_form.h"
+#include "driver/converted_image.h"
 #include "driver/stop_reasons.h"
 #include "nodes/old_node_database.h"
 #include "platform/case_blind_names.h"
@@ -110,6 +112,15 @@ void checkFile(CheckedFile& file, Layout layout)
     walkAsItStands(file, path);
 }
 
+// True when all three kept files stand, and beside each the new file that the run makes of it.
+bool convertedBefore(const CheckReport& report)
+{
+    // The configuration first: the node conversion takes its defaults from it.
+    return std::all_of(report.files.begin(), report.files.end(), [](const CheckedFile& file) {
+        return isConversionOf(file.name, file.keptName, file.kind);
+    });
+}
+
 // The first place where the run would stop, in the run's own order.
 void predictOutcome(CheckReport& report, const std::string& lockError)
 {
@@ -128,7 +139,12 @@ void predictOutcome(CheckReport& report, const std::string& lockError)
     }
     for (const CheckedFile& file : report.files) {
         if (const auto obstacle = findRenameObstacle(file.name, file.keptName)) {
-            return stop(statusNotStarted, "renaming " + file.name + " to " + file.keptName, obstacle->why, obstacle->next);
+            // Here the check itself tells which of the two it is.
+            const bool keptNameTaken = !caseVariants(file.keptName).empty();
+            return stop(statusNotStarted, "renaming " + file.name + " to " + file.keptName, obstacle->why,
+                        !keptNameTaken            ? obstacle->next
+                        : convertedBefore(report) ? "this directory was converted before: the new files are exactly the conversion of the kept ones"
+                                                  : "a run was cut short or stopped here: `zumgrade --restore` puts the 1.10 files back");
         }
     }
     const CheckedFile& config = report.files[0];
