@@ -2,6 +2,8 @@
 // the program with options.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -11,14 +13,16 @@
 
 namespace zumgrade::test {
 
-// Name to bytes; a directory or FIFO shows as an empty entry.
+// Name to bytes; anything but a regular file (a directory, a FIFO) shows as an empty entry.
 using DirectoryState = std::map<std::string, std::vector<std::uint8_t>>;
 
 inline DirectoryState directoryState(const std::string& dir = ".")
 {
     DirectoryState state;
     for (const std::string& name : directoryEntries(dir)) {
-        state[name] = readFileBytes(dir == "." ? name : dir + "/" + name);
+        const std::string path = dir == "." ? name : dir + "/" + name;
+        struct stat info{};
+        state[name] = lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? readFileBytes(path) : std::vector<std::uint8_t>{};
     }
     return state;
 }
