@@ -130,9 +130,9 @@ void fileText(std::string& out, const CheckedFile& file)
     } else {
         listingText(out, "damage", file.findings.damage);
         line(out, "trailing bytes", std::to_string(file.findings.trailingBytes));
-        for (const std::string& sentence : describeDamage(file.damage)) {
-            out.append(24, ' ');
-            out += "the run: " + sentence + "\n";
+        const std::vector<std::string> warnings = describeDamage(file.damage);
+        for (std::size_t i = 0; i < warnings.size(); ++i) {
+            line(out, i == 0 ? "the run warns" : "", warnings[i]);
         }
     }
     if (!file.readError.empty() && file.kind != FileKind::config) {
