@@ -1,7 +1,9 @@
 #include "driver/file_findings.h"
 
 #include <algorithm>
+#include <string>
 #include <unordered_set>
+#include <utility>
 
 #include "address/address_list.h"
 #include "address/address_text.h"

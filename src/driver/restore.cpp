@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -68,8 +69,7 @@ std::optional<Refusal> planStep(const DataFile& file, std::optional<Step>& step)
         }
     }
     if (kept.empty()) {
-        // Nothing to put back; but the configuration is still converted, for the nodes' defaults.
-        return std::nullopt;
+        return std::nullopt;  // nothing to put back for this file
     }
     const InputFile old = openForReading(kept.front());
     if (!old) {
