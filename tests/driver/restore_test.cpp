@@ -92,6 +92,29 @@ TEST(Restore, GivesBackEveryOldFileAfterEveryOutcome)
     }
 }
 
+// The conversion made again in memory is the run's, byte for byte, for sound and damaged files
+// alike: otherwise the restore would refuse.
+TEST(Restore, RecognisesTheRunsNewFilesAcrossSamplesAndDamage)
+{
+    for (unsigned seed = 60; seed < 66; ++seed) {
+        for (const std::size_t cut : {0, 1, 7, 150}) {
+            ScratchDir dir;
+            placeSampleFiles({seed, 20 + seed % 7 * 30, 10 + seed % 5 * 40, seed % 9});
+            for (const char* name : {"ZUMEK.CFG", "ZUMEK.ARE", "ZUMEK.NOD"}) {
+                auto bytes = test::readFileBytes(name);
+                bytes.resize(bytes.size() - cut);
+                writeFileBytes(name, bytes);
+            }
+            const auto before = directoryState();
+            const auto run = runProgram(ZUMGRADE_EXE);
+            ASSERT_EQ(run.exitStatus, 0) << "seed " << seed << ", cut " << cut << run.err;
+            const auto restore = runProgram(ZUMGRADE_EXE, {"--restore"});
+            EXPECT_EQ(restore.exitStatus, 0) << "seed " << seed << ", cut " << cut << restore.err;
+            EXPECT_EQ(directoryState(), before) << "seed " << seed << ", cut " << cut;
+        }
+    }
+}
+
 // A run killed between its renames leaves some files renamed and some not.
 TEST(Restore, FinishesWhatARunKilledAtItsRenamesLeft)
 {
