@@ -104,7 +104,7 @@ void fileText(std::string& out, const CheckedFile& file)
     line(out, "file", "regular, " + std::to_string(file.size) + " bytes");
     if (file.versionMajor) {
         const bool converted = file.layout == Layout::current122P;
-        line(out, "layout", std::string(converted ? "1.22P" : file.readError.empty() ? "1.10" : "unknown")
+        line(out, "layout", std::string(file.layoutKnown ? layoutName(file.layout) : "unknown")
                                 + " (version numbers " + versionText(file) + ")"
                                 + (converted ? ": this directory looks converted" : ""));
     } else {
@@ -157,9 +157,7 @@ Json fileJson(const CheckedFile& file)
     if (file.versionMajor) {
         json["versionNumbers"] = versionText(file);
     }
-    json["layout"] = file.versionMajor && !file.readError.empty() && file.layout == Layout::old110
-                         ? Json(nullptr)
-                         : Json(layoutName(file.layout));
+    json["layout"] = file.layoutKnown ? Json(layoutName(file.layout)) : Json(nullptr);
     json["readByConversion"] = file.read;
     json["readError"] = file.readError.empty() ? Json(nullptr) : Json(file.readError);
     if (file.findings.walked) {

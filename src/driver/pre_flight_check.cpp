@@ -52,6 +52,7 @@ void readAsTheRunWill(CheckedFile& file, const std::string& path)
                     file.layout = Layout::current122P;  // shown as it stands
                     file.readError = "version numbers 1.3: the 1.22P layout, already converted";
                 } else {
+                    file.layoutKnown = false;
                     file.readError = "version numbers " + numbers + ", not 1.2 as in the 1.10 layout";
                 }
                 return;

@@ -23,6 +23,7 @@ struct CheckedFile {
     std::optional<int> versionMajor;  // the configuration's, as stored
     std::optional<int> versionMinor;
     Layout layout = Layout::old110;   // the layout the file was read in
+    bool layoutKnown = true;          // false for a configuration of neither layout's version
     bool read = false;                // read whole by the conversion's reader
     std::string readError;            // when it could not be opened or read
     FileFindings findings;            // the walk over the file as it stands
