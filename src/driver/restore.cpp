@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,23 +72,35 @@ std::optional<Refusal> planStep(const DataFile& file, std::optional<Step>& step)
     if (kept.empty()) {
         return std::nullopt;  // nothing to put back for this file
     }
-    const InputFile old = openForReading(kept.front());
-    if (!old) {
-        return Refusal{"cannot read " + kept.front() + ": " + old.openOutcome().reason(), ""};
-    }
-    // Converted even when no new file stands: the node conversion needs the configuration's.
-    const std::optional<std::vector<std::uint8_t>> converted = convertInMemory(file.kind, old);
     step = Step{kept.front(), current.empty() ? file.current : current.front(), !current.empty()};
+    const InputFile old = openForReading(kept.front());
     if (current.empty()) {
+        // Only a rename, for which the kept file need not be readable. The configuration is
+        // still converted where it can be: a new node file is compared with the nodes' defaults.
+        if (old && file.kind == FileKind::config) {
+            convertInMemory(file.kind, old);
+        }
         return std::nullopt;
     }
+    if (!old) {
+        return Refusal{"cannot read " + kept.front() + ": " + old.openOutcome().reason(),
+                       "the new " + current.front() + " can only be removed once it is known to be its conversion"};
+    }
+    const std::optional<std::vector<std::uint8_t>> converted = convertInMemory(file.kind, old);
     const InputFile standing = openForReading(current.front());
     if (!standing) {
         return Refusal{"cannot read " + current.front() + ": " + standing.openOutcome().reason(),
                        "move it away, then run `zumgrade --restore` again"};
     }
     bool read = false;
-    const std::vector<std::uint8_t> bytes = bytesOf(standing, read);
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = bytesOf(standing, read);
+    } catch (const std::bad_alloc&) {
+        return Refusal{"cannot compare " + current.front() + " with the conversion of " + kept.front() + ": "
+                           + notEnoughMemory().reason(),
+                       ""};
+    }
     if (!read) {
         return Refusal{"cannot read " + current.front() + ": " + standing.readOutcome().reason(), ""};
     }

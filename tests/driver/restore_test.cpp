@@ -78,7 +78,8 @@ TEST(Restore, GivesBackEveryOldFileAfterEveryOutcome)
         }
         ASSERT_EQ(test::directoryEntries(), o.leftBehind) << o.what;
 
-        const auto restore = runProgram(ZUMGRADE_EXE, {"--restore"});
+        // Under the run's own conditions: the same user, the same limits.
+        const auto restore = runProgram(ZUMGRADE_EXE, {"--restore"}, o.options);
         EXPECT_EQ(restore.exitStatus, 0) << o.what << restore.out << restore.err;
         EXPECT_EQ(restore.err, "") << o.what;
         EXPECT_TRUE(restore.out.ends_with("  Renaming ZUMEK.C11 to ZUMEK.CFG\n\n  The 1.10 files are back under their names\n\n"))
