@@ -9,17 +9,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// "A", "A and B", "A, B and C".
-std::string listed(const std::vector<std::string>& names)
-{
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        text += i == 0 ? "" : i + 1 == names.size() ? " and " : ", ";
-        text += names[i];
-    }
-    return text;
-}
-
 std::string versionText(const CheckedFile& file)
 {
     return std::to_string(*file.versionMajor) + "." + std::to_string(*file.versionMinor);
@@ -93,7 +82,7 @@ void fileText(std::string& out, const CheckedFile& file)
         return;
     }
     if (file.onDisk.size() > 1) {
-        line(out, "name on disk", listed(file.onDisk) + ": they differ only in case");
+        line(out, "name on disk", listedNames(file.onDisk) + ": they differ only in case");
         return;
     }
     line(out, "name on disk", file.onDisk.front());
@@ -193,10 +182,10 @@ std::string checkReportText(const CheckReport& report)
         fileText(out, file);
     }
     out += "Directory\n";
-    line(out, "kept names taken", report.keptNamesTaken.empty() ? "none" : listed(report.keptNamesTaken));
+    line(out, "kept names taken", report.keptNamesTaken.empty() ? "none" : listedNames(report.keptNamesTaken));
     std::vector<std::string> twins;
     for (const auto& group : report.caseTwins) {
-        twins.push_back(listed(group));
+        twins.push_back(listedNames(group));
     }
     line(out, "case twins", twins.empty() ? "none" : [&] {
         std::string all;
@@ -206,7 +195,7 @@ std::string checkReportText(const CheckReport& report)
         return all;
     }());
     line(out, "stale temporaries",
-         report.staleTemporaries.empty() ? "none" : listed(report.staleTemporaries) + " (the run removes them)");
+         report.staleTemporaries.empty() ? "none" : listedNames(report.staleTemporaries) + " (the run removes them)");
     line(out, "lock", report.lockHeldByAnother ? "held by another run" : "free");
     out += "\n" + report.outcomeLine() + "\n";
     if (!report.next.empty()) {

@@ -22,8 +22,14 @@ constexpr FileNames dataFileNames[] = {
     {"ZUMEK.NOD", "ZUMEK.N11"},
 };
 
-// "A", "A and B", "A, B and C".
-std::string listed(const std::vector<std::string>& names)
+std::string plural(std::uint64_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string listedNames(const std::vector<std::string>& names)
 {
     std::string text;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -35,19 +41,12 @@ std::string listed(const std::vector<std::string>& names)
     return text;
 }
 
-std::string plural(std::uint64_t count, const char* one, const char* many)
-{
-    return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
-}  // namespace
-
 std::optional<RenameObstacle> findRenameObstacle(std::string_view from, std::string_view to)
 {
     const std::vector<std::string> kept = caseVariants(to);
     if (!kept.empty()) {
         return RenameObstacle{
-            listed(kept) + (kept.size() == 1 ? " already exists" : " already exist"),
+            listedNames(kept) + (kept.size() == 1 ? " already exists" : " already exist"),
             "this directory was converted before, or a run was cut short: `zumgrade --check` tells which"};
     }
     const std::vector<std::string> sources = caseVariants(from);
@@ -56,7 +55,7 @@ std::optional<RenameObstacle> findRenameObstacle(std::string_view from, std::str
                               "run zumgrade where ZUMEK.CFG, ZUMEK.ARE and ZUMEK.NOD are, or name that directory with -C"};
     }
     if (sources.size() > 1) {
-        return RenameObstacle{listed(sources) + " differ only in case",
+        return RenameObstacle{listedNames(sources) + " differ only in case",
                               "keep the one that holds the data under that name, move the other away, then run zumgrade again"};
     }
     struct stat info;
@@ -100,13 +99,13 @@ void explainStoppedRun(const OriginalNames& names)
         const ResolvedName newName = resolveCaseBlind(names[i].empty() ? dataFileNames[i].current : names[i]);
         (newName.lookup == NameLookup::found ? written : missing).push_back(newName.name);
     }
-    std::string state = "zumgrade: the 1.10 files now stand as " + listed(kept);
+    std::string state = "zumgrade: the 1.10 files now stand as " + listedNames(kept);
     if (written.empty()) {
         state += "; no new file was written";
     } else {
-        state += "; the new " + listed(written) + (written.size() == 1 ? " is" : " are") + " in place";
+        state += "; the new " + listedNames(written) + (written.size() == 1 ? " is" : " are") + " in place";
         if (!missing.empty()) {
-            state += ", " + listed(missing) + (missing.size() == 1 ? " was" : " were") + " not written";
+            state += ", " + listedNames(missing) + (missing.size() == 1 ? " was" : " were") + " not written";
         }
     }
     std::fprintf(stderr, "%s\n", state.c_str());

@@ -33,6 +33,9 @@ void explainRenameFailure(std::string_view from, std::string_view to, const Outc
 // `zumgrade --restore` puts the old files back. `names` are the names the old files had.
 void explainStoppedRun(const OriginalNames& names);
 
+// "A", "A and B", "A, B and C".
+std::string listedNames(const std::vector<std::string>& names);
+
 // Damage that the conversion of a file went over, one sentence for each kind found.
 std::vector<std::string> describeDamage(const InputDamage& damage);
 
