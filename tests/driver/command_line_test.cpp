@@ -36,12 +36,13 @@ TEST(CommandLine, HelpAndVersionTouchNothing)
     ScratchDir dir;
     placeSampleFiles();
     const auto before = directoryState();
-    for (const char* option : {"-h", "--help", "--check --help"}) {
-        const auto run = option[2] == 'c' ? runProgram(ZUMGRADE_EXE, {"--check", "--help"}) : runProgram(ZUMGRADE_EXE, {option});
-        EXPECT_EQ(run.exitStatus, 0) << option;
-        EXPECT_TRUE(run.out.starts_with("Usage: zumgrade [-C DIR]\n")) << option << run.out;
+    // Help answers whatever else is given with it.
+    for (const std::vector<std::string>& args : {Names{"-h"}, Names{"--help"}, Names{"--check", "--help"}}) {
+        const auto run = runProgram(ZUMGRADE_EXE, args);
+        EXPECT_EQ(run.exitStatus, 0) << args.back();
+        EXPECT_TRUE(run.out.starts_with("Usage: zumgrade [-C DIR]\n")) << run.out;
         EXPECT_NE(run.out.find("--restore"), std::string::npos);
-        EXPECT_EQ(run.err, "") << option;
+        EXPECT_EQ(run.err, "");
     }
     for (const char* option : {"-V", "--version"}) {
         const auto run = runProgram(ZUMGRADE_EXE, {option});
