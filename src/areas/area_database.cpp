@@ -45,13 +45,19 @@ AreaList readAreaDatabase()
 AreaList readAreaDatabase(std::FILE* in)
 {
     // A trailing piece shorter than a record ends the reading like the end of the file.
-    return readAreas(in, bytesLeftIn(in), [](std::FILE* from, AreaRecord& area) {
-        if (std::fread(&area.image, sizeof area.image, 1, from) != 1) {
+    return readAreas(in, bytesLeftIn(in), [](std::FILE* from, AreaRecord& area, std::size_t& leftOver) {
+        leftOver = std::fread(&area.image, 1, sizeof area.image, from);
+        if (leftOver != sizeof area.image) {
             return false;
         }
         clearLinkSlots(area.image);
         return true;
     });
+}
+
+bool writeAreaDatabaseTo(std::FILE* out, AreaList& list)
+{
+    return writeAreas(list, out);
 }
 
 bool writeAreaDatabase(AreaList&& list, std::string* reason, const NewFilePlace& place)

@@ -32,4 +32,8 @@ AreaList readAreaDatabase(std::FILE* in);
 // that the new one replaces (see AtomicFileWriter).
 bool writeAreaDatabase(AreaList&& list, std::string* reason = nullptr, const NewFilePlace& place = {});
 
+// Writes the areas as the file holds them to a stream open for binary writing; the list stays as
+// it is, and the caller closes the stream. False at the first write that fails.
+bool writeAreaDatabaseTo(std::FILE* out, AreaList& list);
+
 }  // namespace zumgrade

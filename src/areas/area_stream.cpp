@@ -58,7 +58,7 @@ private:
 
 }  // namespace
 
-AreaList readAreas(std::FILE* in, std::uint64_t fileSize, AreaRecordReader readRecord)
+AreaList readAreas(std::FILE* in, std::uint64_t fileSize, AreaRecordReader readRecord, InputDamage* damage)
 {
     std::vector<AreaRecord> areas;  // the first of each tag, in file order
     // Room for as many areas as the file can hold, so that the records are never moved as they
@@ -71,11 +71,21 @@ AreaList readAreas(std::FILE* in, std::uint64_t fileSize, AreaRecordReader readR
     FirstOfEachTag tags(most);
     for (;;) {
         AreaRecord area;
-        if (!readRecord(in, area)) {
+        std::size_t leftOver = 0;
+        if (!readRecord(in, area, leftOver)) {
+            if (damage != nullptr) {
+                damage->trailingBytes += leftOver;
+            }
             break;
         }
+        const bool recordCutShort = std::feof(in) != 0;
         area.links = readAddressList(in, 1);
+        const bool listCutShort = !recordCutShort && std::feof(in) != 0;
         if (tags.isFirst(areaTagKey(area.image), areas)) {
+            if (damage != nullptr) {
+                damage->recordsCutShort += recordCutShort ? 1 : 0;
+                damage->listCutShort = damage->listCutShort || listCutShort;
+            }
             areas.push_back(std::move(area));
         }
     }

@@ -14,17 +14,26 @@ namespace {
 
 // Reads up to N bytes into the field; bytes that the file does not hold are left as they were.
 template <std::size_t N>
-bool readField(std::FILE* in, Bytes<N>& field)
+bool readField(std::FILE* in, Bytes<N>& field, std::size_t* held = nullptr)
 {
-    return std::fread(field.data(), 1, N, in) == N;
+    const std::size_t got = std::fread(field.data(), 1, N, in);
+    if (held != nullptr) {
+        *held = got;
+    }
+    return got == N;
+}
+
+bool readOldRecord(std::FILE* from, AreaRecord& area, std::size_t& leftOver)
+{
+    return readOldAreaRecord(from, area, &leftOver) == 1;
 }
 
 }  // namespace
 
-int readOldAreaRecord(std::FILE* in, AreaRecord& record)
+int readOldAreaRecord(std::FILE* in, AreaRecord& record, std::size_t* tagHeld)
 {
     AreaImage& image = record.image;
-    if (!readField(in, image.tag)) {
+    if (!readField(in, image.tag, tagHeld)) {
         return 0;
     }
     // From here on an area is there; a file cut short leaves the rest of the record as it was.
@@ -53,14 +62,13 @@ AreaList loadOldAreaDatabase(ReadReport& report)
 {
     const InputFile in = openForReading(oldAreaDatabaseName);
     if (!in) {
-        report = {in.openOutcome(), std::nullopt};
+        report = {in.openOutcome(), std::nullopt, {}};
         return {};
     }
     report.source = in.attributes();
     try {
         // An area whose record the file cuts short stays, with what was read of it.
-        AreaList areas = readAreas(in.get(), in.size(),
-                                   [](std::FILE* from, AreaRecord& area) { return readOldAreaRecord(from, area) == 1; });
+        AreaList areas = readAreas(in.get(), in.size(), readOldRecord, &report.damage);
         report.outcome = in.readOutcome();
         return report.outcome ? std::move(areas) : AreaList{};
     } catch (const std::bad_alloc&) {
@@ -69,10 +77,10 @@ AreaList loadOldAreaDatabase(ReadReport& report)
     }
 }
 
-AreaList loadOldAreaDatabase(std::FILE* in)
+AreaList loadOldAreaDatabase(std::FILE* in, InputDamage* damage)
 {
     // An area whose record the file cuts short stays, with what was read of it.
-    return readAreas(in, bytesLeftIn(in), [](std::FILE* from, AreaRecord& area) { return readOldAreaRecord(from, area) == 1; });
+    return readAreas(in, bytesLeftIn(in), readOldRecord, damage);
 }
 
 }  // namespace zumgrade

@@ -66,6 +66,11 @@ bool writeConfig(std::string* reason, const NewFilePlace& place)
     return true;
 }
 
+bool writeConfigTo(std::FILE* out)
+{
+    return writeContent(globalConfig, out);
+}
+
 int loadConfig()
 {
     InputFile file = openForReading(configFileName);

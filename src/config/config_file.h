@@ -18,6 +18,10 @@ namespace zumgrade {
 // replaces (see AtomicFileWriter).
 bool writeConfig(std::string* reason = nullptr, const NewFilePlace& place = {});
 
+// Writes globalConfig as the file holds it to a stream open for binary writing; the caller
+// closes it. False at the first write that fails.
+bool writeConfigTo(std::FILE* out);
+
 // Replaces globalConfig by the content of zumek.cfg. Returns 1 when there is no file (a fresh
 // configuration was built), 0 when the file was loaded, -1 when the file ended inside an item (the
 // items before it are kept). Ends the program with status 10 when the file is shorter than a

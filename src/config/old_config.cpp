@@ -33,25 +33,35 @@ void readBlock(std::FILE* in, std::span<std::uint8_t> field)
 // one-byte read kept as a byte.
 std::uint8_t readSingleByte(std::FILE* in) { return static_cast<std::uint8_t>(std::fgetc(in)); }
 
-// The steps of loadOldConfig once the file is open. False (with its message written) for a wrong
-// version, unless a read failed, which the caller tells.
-bool readOldConfig(std::FILE* in)
+// How many bytes the stream still holds; they are read to count them.
+std::uint64_t countRest(std::FILE* in)
+{
+    char block[4096];
+    std::uint64_t count = 0;
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, in)) > 0;) {
+        count += got;
+    }
+    return count;
+}
+
+}  // namespace
+
+OldConfigRead readOldConfigFile(std::FILE* in)
 {
     globalConfig = ConfigRecord{};
     ConfigImage& image = globalConfig.image;
+    OldConfigRead read;
 
     // In a file shorter than four bytes a missing number is what readWord yields at the end of a
-    // file (0), so the minor number comes out as 1 and the file is refused with that message.
+    // file (0), so the minor number comes out as 1 and the file is refused.
     image.versionMajor = readWord(in);
     image.versionMinor = static_cast<std::int16_t>(readWord(in) + 1);
+    read.versionMajor = image.versionMajor.value();
+    read.versionMinor = image.versionMinor.value() - 1;
     if (image.versionMinor != 3) {
-        if (std::ferror(in)) {
-            return false;  // the numbers were not read: the caller tells why
-        }
-        std::printf("  Config version numbers (%d.%d) wrong\n", static_cast<int>(image.versionMajor.value()),
-                    static_cast<int>(image.versionMinor.value()));
-        return false;
+        return read;
     }
+    read.versionFits = true;
 
     for (int i = 0; i < oldWordsBehindVersion; ++i) {
         (void)readWord(in);  // three old words where the new record has its two link slots
@@ -78,55 +88,83 @@ bool readOldConfig(std::FILE* in)
         (void)readWord(in);  // the old two-byte slot word; slotWord stays 0
         readBlock(in, slot.slotData);
     }
+    if (std::feof(in)) {
+        read.damage.fixedPartCutShort = true;  // the rest of the record stays zero
+        return read;
+    }
 
     globalConfig.addresses = readAddressList(in, 0);
+    if (std::feof(in)) {
+        read.damage.listCutShort = true;
+        return read;
+    }
 
-    for (int marker = std::fgetc(in); marker != 0 && marker != EOF; marker = std::fgetc(in)) {
+    for (int marker = std::fgetc(in); marker != 0; marker = std::fgetc(in)) {
         OldConfigItem oldItem;
-        if (std::fread(&oldItem, 1, oldItemSize, in) != oldItemSize) {
-            return true;  // an item cut short is dropped; the ones before it stay
+        if (marker == EOF || std::fread(&oldItem, 1, oldItemSize, in) != oldItemSize) {
+            // The chain ends with the file: an item cut short is dropped, the ones before it stay.
+            read.damage.listCutShort = !std::ferror(in);
+            return read;
         }
         ConfigItemImage item{};
         item.itemData = oldItem.itemData;
         globalConfig.items.push_back(item);  // the old link bytes are dropped
     }
-    return true;
+    read.damage.trailingBytes = countRest(in);
+    return read;
+}
+
+namespace {
+
+void printWrongVersion(const OldConfigRead& read)
+{
+    std::printf("  Config version numbers (%d.%d) wrong\n", read.versionMajor, read.versionMinor + 1);
 }
 
 }  // namespace
 
 int loadOldConfig()
 {
-    return loadOldConfig(static_cast<std::optional<FileAttributes>*>(nullptr));
+    ReadReport ignored;
+    return loadOldConfig(ignored);
 }
 
 int loadOldConfig(std::FILE* in)
 {
-    return readOldConfig(in) ? 1 : 0;
+    const OldConfigRead read = readOldConfigFile(in);
+    if (!read.versionFits && !std::ferror(in)) {
+        printWrongVersion(read);
+    }
+    return read.versionFits ? 1 : 0;
 }
 
-int loadOldConfig(std::optional<FileAttributes>* source)
+int loadOldConfig(ReadReport& report)
 {
     const InputFile file = openForReading("zumek.c11");
     if (!file) {
+        report = {file.openOutcome(), std::nullopt, {}};
         std::fputs("  Open of ZUMEK.C11 failed\n", stdout);
         return 0;
     }
-    if (source != nullptr) {
-        *source = file.attributes();
-    }
+    report.source = file.attributes();
     try {
-        if (readOldConfig(file.get()) && file.readOutcome()) {
-            return 1;
+        const OldConfigRead read = readOldConfigFile(file.get());
+        report.outcome = file.readOutcome();
+        report.damage = read.damage;
+        if (!report.outcome) {
+            std::printf("  %s\n", report.outcome.reason().c_str());  // the numbers may not have been read
+            return 0;
         }
+        if (!read.versionFits) {
+            printWrongVersion(read);
+            return 0;
+        }
+        return 1;
     } catch (const std::bad_alloc&) {
-        std::printf("  %s\n", notEnoughMemory().reason().c_str());
+        report.outcome = notEnoughMemory();
+        std::printf("  %s\n", report.outcome.reason().c_str());
         return 0;
     }
-    if (const Outcome read = file.readOutcome(); !read) {
-        std::printf("  %s\n", read.reason().c_str());
-    }
-    return 0;
 }
 
 }  // namespace zumgrade

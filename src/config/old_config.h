@@ -3,11 +3,23 @@
 #pragma once
 
 #include <cstdio>
-#include <optional>
 
-#include "platform/file_attributes.h"
+#include "platform/data_file.h"
+#include "platform/input_damage.h"
 
 namespace zumgrade {
+
+// What reading an old configuration file gave, for a caller that tells the user itself.
+struct OldConfigRead {
+    bool versionFits = false;  // the minor number is 2; otherwise nothing behind it was read
+    int versionMajor = 0;      // as the file stores them
+    int versionMinor = 0;
+    InputDamage damage;        // what the file cut short, and bytes behind the item chain
+};
+
+// Fills globalConfig from an old configuration file open for binary reading at its start, as
+// loadOldConfig does, and prints nothing. The caller closes the file and looks at its error state.
+OldConfigRead readOldConfigFile(std::FILE* in);
 
 // Fills globalConfig from zumek.c11 in the current layout. Returns 1 when the file was read (a
 // file cut short included), 0 when it cannot be opened or its minor number is not 2; the reason
@@ -18,7 +30,8 @@ int loadOldConfig();
 // The same for an old configuration file open for binary reading at its start; the caller
 // closes it. Returns 0 only for a wrong minor number.
 int loadOldConfig(std::FILE* in);
-// As above; `source`, when given, receives the mode, owner and group of the file that was read.
-int loadOldConfig(std::optional<FileAttributes>* source);
+// As loadOldConfig(); `report` receives the mode, owner and group of the file that was read, the
+// reason when it could not be opened or read, and the damage that was converted.
+int loadOldConfig(ReadReport& report);
 
 }  // namespace zumgrade

@@ -1,13 +1,13 @@
 #include "driver/conversion_sequence.h"
 
 #include <cstdio>
-#include <optional>
 #include <string>
 
 #include "areas/area_database.h"
 #include "areas/old_area_database.h"
 #include "config/config_file.h"
 #include "config/old_config.h"
+#include "driver/stop_reasons.h"
 #include "nodes/node_database.h"
 #include "nodes/old_node_database.h"
 
@@ -42,12 +42,13 @@ int runConversionSequence(const OriginalNames& names)
 
     // The configuration comes first: every new node record takes its flavour from it.
     std::printf("  Converting old configuration file\n");
-    std::optional<FileAttributes> configSource;
-    if (loadOldConfig(&configSource) == 0) {
+    ReadReport configRead;
+    if (loadOldConfig(configRead) == 0) {
         std::printf("  WARNING : Could not load old configuration properly\n");
         return statusConfigNotLoaded;
     }
-    if (!writeConfig(&reason, {names[0], configSource})) {
+    warnAboutDamage("ZUMEK.C11", configRead.damage);
+    if (!writeConfig(&reason, {names[0], configRead.source})) {
         return cannotWrite("ZUMEK.CFG", reason);
     }
 
@@ -57,6 +58,7 @@ int runConversionSequence(const OriginalNames& names)
     if (!areasRead.outcome) {
         return cannotRead("ZUMEK.A11", areasRead.outcome);
     }
+    warnAboutDamage("ZUMEK.A11", areasRead.damage);
     if (!writeAreaDatabase(std::move(areas), &reason, {names[1], areasRead.source})) {
         return cannotWrite("ZUMEK.ARE", reason);
     }
@@ -67,6 +69,7 @@ int runConversionSequence(const OriginalNames& names)
     if (!nodesRead.outcome) {
         return cannotRead("ZUMEK.N11", nodesRead.outcome);
     }
+    warnAboutDamage("ZUMEK.N11", nodesRead.damage);
     if (writeNodeDatabase(std::move(nodes), &reason, {names[2], nodesRead.source}) != 0) {
         return cannotWrite("ZUMEK.NOD", reason);
     }

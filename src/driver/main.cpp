@@ -1,16 +1,49 @@
 // Zumgrade: upgrades the configuration, area and node files in the current directory from the
-// 1.10 layout to the 1.22P layout. It takes no arguments and asks no questions.
-#include <cstdio>
+// 1.10 layout to the 1.22P layout. With no options it asks no questions; the options offer help,
+// a pre-flight check, a restore, and another directory to work in.
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "driver/command_line.h"
+#include "driver/pre_flight_check.h"
+#include "driver/restore.h"
 #include "driver/upgrade_run.h"
+#include "driver/version.h"
 #include "screen/screen_buffer.h"
 
-int main()
+int main(int argc, char* argv[])
 {
     using namespace zumgrade;
+    const ParsedCommandLine parsed = parseCommandLine(argc, argv);
+    if (!parsed.ok) {
+        std::fprintf(stderr, "zumgrade: %s\n%s", parsed.error.c_str(), usageHint);
+        return statusUsageError;
+    }
+    const CommandLine& line = parsed.commandLine;
+    if (line.action == Action::help) {
+        std::fputs(usageText(), stdout);
+        return 0;
+    }
+    if (line.action == Action::version) {
+        std::printf("zumgrade %s\n", versionText);
+        return 0;
+    }
+    if (!line.directory.empty() && chdir(line.directory.c_str()) != 0) {
+        std::fprintf(stderr, "zumgrade: cannot enter %s: %s; nothing was changed\n", line.directory.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
     // Each progress line reaches a pipe or a log file as it is written, so that the output of a
     // run that was stopped shows how far it got.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    switch (line.action) {
+    case Action::check: return runCheck(line.json);
+    case Action::restore: return runRestore();
+    default: break;
+    }
     initScreen();
     clearScreen();
     return runUpgrade();

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "driver/stop_reasons.h"
 #include "platform/no_replace_rename.h"
 #include "screen/screen_buffer.h"
 
@@ -68,8 +69,7 @@ bool moveOldFilesAside(const RenameOperation& rename, OriginalNames* names)
             continue;
         }
         std::printf("  ERROR : Cannot rename %s\n\n", dataFiles[i].current);
-        std::fprintf(stderr, "zumgrade: cannot rename %s to %s: %s\n", dataFiles[i].current, dataFiles[i].old,
-                     renamed.reason().c_str());
+        explainRenameFailure(dataFiles[i].current, dataFiles[i].old, renamed);
         while (i-- > 0) {
             // A failing undo leaves standard output as it is; standard error says what is left.
             const Outcome undone = rename(dataFiles[i].old, originalNames[i], nullptr);

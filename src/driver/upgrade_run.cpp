@@ -6,6 +6,7 @@
 
 #include "driver/conversion_sequence.h"
 #include "driver/startup.h"
+#include "driver/stop_reasons.h"
 #include "platform/directory_lock.h"
 #include "platform/temporary_names.h"
 
@@ -22,7 +23,8 @@ int runUpgrade()
     const DirectoryLock lock(".");
     if (!lock.held()) {
         if (lock.heldByAnother()) {
-            std::fprintf(stderr, "zumgrade: another run holds this directory; nothing was changed\n");
+            std::fprintf(stderr, "zumgrade: another run holds this directory; nothing was changed\n"
+                                 "zumgrade: wait until it has ended, then run zumgrade again\n");
         } else {
             std::fprintf(stderr, "zumgrade: cannot lock this directory (%s); nothing was changed\n",
                          lock.outcome().reason().c_str());
@@ -45,7 +47,11 @@ int runUpgrade()
     if (!moveOldFilesAside(&names)) {
         return statusNotStarted;
     }
-    return runConversionSequence(names);
+    const int status = runConversionSequence(names);
+    if (status != 0) {
+        explainStoppedRun(names);
+    }
+    return status;
 }
 
 }  // namespace zumgrade

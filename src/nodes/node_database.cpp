@@ -47,6 +47,11 @@ int writeNodeDatabase(NodeList list, std::string* reason, const NewFilePlace& pl
     return written ? 0 : -1;
 }
 
+bool writeNodeDatabaseTo(std::FILE* out, NodeList& list)
+{
+    return writeRecords(list, out);
+}
+
 NodeList readNodeDatabase()
 {
     const InputFile file = openForReading(nodeDatabaseName);

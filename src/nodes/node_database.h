@@ -20,6 +20,10 @@ inline constexpr std::string_view nodeDatabaseName = "zumek.nod";
 // when it is given. `place` names the old file that the new one replaces (see AtomicFileWriter).
 int writeNodeDatabase(NodeList list, std::string* reason = nullptr, const NewFilePlace& place = {});
 
+// Writes the records as the file holds them to a stream open for binary writing; their link
+// slots are emptied, and the caller closes the stream. False at the first write that fails.
+bool writeNodeDatabaseTo(std::FILE* out, NodeList& list);
+
 // Reads the node database into a node list: every whole record, in address order, the first of
 // several with the same address kept; a final part record is dropped. Empty when the file cannot
 // be opened.

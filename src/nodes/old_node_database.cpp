@@ -205,8 +205,22 @@ private:
 
 constexpr std::size_t recordsPerChunk = 4096;
 
+// What the end of the file held besides whole records: a last record cut short that was kept
+// (converted), or bytes that were dropped.
+void noteDamage(const KeptRecords& kept, std::size_t piece, InputDamage* damage)
+{
+    if (damage == nullptr || piece == 0) {
+        return;
+    }
+    if (piece >= sizeof(NetAddress) && kept.lastHeld < sizeof(OldNodeRecord)) {
+        ++damage->recordsCutShort;
+    } else {
+        damage->trailingBytes += piece;
+    }
+}
+
 // The first record of each address that the stream holds, in file order.
-KeptRecords readFirstOfEachAddress(std::FILE* in, std::uint64_t fileSize)
+KeptRecords readFirstOfEachAddress(std::FILE* in, std::uint64_t fileSize, InputDamage* damage)
 {
     KeptRecords kept;
     // Room for every record the file can hold, so that the records are never moved as they come;
@@ -245,6 +259,7 @@ KeptRecords readFirstOfEachAddress(std::FILE* in, std::uint64_t fileSize)
             kept.lastHeld = held;
         }
         if (got < chunk.size()) {
+            noteDamage(kept, got % sizeof(OldNodeRecord), damage);
             return kept;
         }
     }
@@ -281,12 +296,12 @@ NodeList loadOldNodeDatabase(ReadReport& report)
 {
     const InputFile file = openForReading(oldNodeDatabaseName);
     if (!file) {
-        report = {file.openOutcome(), std::nullopt};
+        report = {file.openOutcome(), std::nullopt, {}};
         return {};
     }
     report.source = file.attributes();
     try {
-        KeptRecords kept = readFirstOfEachAddress(file.get(), file.size());
+        KeptRecords kept = readFirstOfEachAddress(file.get(), file.size(), &report.damage);
         report.outcome = file.readOutcome();
         if (!report.outcome) {
             return {};
@@ -301,9 +316,9 @@ NodeList loadOldNodeDatabase(ReadReport& report)
     }
 }
 
-NodeList loadOldNodeDatabase(std::FILE* file)
+NodeList loadOldNodeDatabase(std::FILE* file, InputDamage* damage)
 {
-    KeptRecords kept = readFirstOfEachAddress(file, bytesLeftIn(file));
+    KeptRecords kept = readFirstOfEachAddress(file, bytesLeftIn(file), damage);
     return nodeListOf(convertInAddressOrder(kept));
 }
 

@@ -28,11 +28,12 @@ NodeList loadOldNodeDatabase();
 
 // As above, and tells in `report` what became of the reading: a failure to open or to read the
 // file (an I/O error, not its end), or too little memory, gives an empty list and the reason; on
-// success `report.source` tells the mode, owner and group of the file that was read.
+// success `report.source` tells the mode, owner and group of the file that was read, and
+// `report.damage` a last record that the file cut short or the bytes at its end that were dropped.
 NodeList loadOldNodeDatabase(ReadReport& report);
 
 // The same from an old node file open for binary reading, from where it stands to its end; the
-// caller closes it and looks at the stream's error state.
-NodeList loadOldNodeDatabase(std::FILE* file);
+// caller closes it and looks at the stream's error state. `damage` as in `report.damage`.
+NodeList loadOldNodeDatabase(std::FILE* file, InputDamage* damage = nullptr);
 
 }  // namespace zumgrade

@@ -1,5 +1,7 @@
 #include "case_blind_names.h"
 
+#include <algorithm>
+
 #include "platform/ascii_case.h"
 #include "platform/directory_handle.h"
 #include "platform/path_parts.h"
@@ -45,6 +47,25 @@ ResolvedName resolveCaseBlind(std::string_view path)
         result = {NameLookup::found, dirPart + entry->d_name};
     }
     return result;
+}
+
+std::vector<std::string> caseVariants(std::string_view path)
+{
+    const PathParts parts = splitPath(path);
+    const std::string dirPart(parts.directory);
+    const std::string_view base = parts.name;
+    std::vector<std::string> variants;
+    const DirectoryHandle dir = openDirectory(dirPart.empty() ? "." : dirPart.c_str());
+    if (!dir || base.empty() || base == "." || base == "..") {
+        return variants;
+    }
+    while (const dirent* entry = readdir(dir.get())) {
+        if (equalIgnoringCase(entry->d_name, base)) {
+            variants.push_back(dirPart + entry->d_name);
+        }
+    }
+    std::sort(variants.begin(), variants.end());
+    return variants;
 }
 
 }  // namespace zumgrade

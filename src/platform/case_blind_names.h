@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zumgrade {
 
@@ -25,6 +26,11 @@ struct ResolvedName {
 // Looks up the last component of `path` in its directory (the current directory when the path has
 // no slash) without regard to ASCII case. A failure to read the directory counts as not found.
 ResolvedName resolveCaseBlind(std::string_view path);
+
+// The paths of every entry of the directory whose name matches the last component of `path`
+// without regard to ASCII case, sorted; two or more make the name ambiguous. Empty when none
+// matches or the directory cannot be read.
+std::vector<std::string> caseVariants(std::string_view path);
 
 // True when the two names are equal but for ASCII case.
 bool equalIgnoringCase(std::string_view a, std::string_view b);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/file_attributes.h"
+#include "platform/input_damage.h"
 #include "platform/outcome.h"
 
 namespace zumgrade {
@@ -75,10 +76,12 @@ private:
 };
 
 // What became of reading a data file: success, or why it could not be read whole; and, once it
-// was open, the mode, owner and group of the file read, for the new file that takes its place.
+// was open, the mode, owner and group of the file read, for the new file that takes its place;
+// and the damage that the reader converted by the layout's rules.
 struct ReadReport {
     Outcome outcome;
     std::optional<FileAttributes> source;
+    InputDamage damage;
 };
 
 // Opens an existing regular file for binary reading, whatever the case of its name. Not open

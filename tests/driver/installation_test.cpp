@@ -128,7 +128,9 @@ TEST(Installation, ANameThatIsNotARegularFileIsRefusedAtItsRename)
         EXPECT_EQ(run.exitStatus, 1) << c.what;
         EXPECT_EQ(run.out, test::banner() + test::renamingCfg + test::renamingAre + "  ERROR : Cannot rename ZUMEK.ARE\n\n")
             << c.what;
-        EXPECT_EQ(run.err, "zumgrade: cannot rename ZUMEK.ARE to ZUMEK.A11: Not a regular file\n") << c.what;
+        EXPECT_EQ(run.err, "zumgrade: cannot rename ZUMEK.ARE to ZUMEK.A11: ZUMEK.ARE is not a regular file\n"
+                           "zumgrade: put the data file itself under that name (a symlink to it will do)\n")
+            << c.what;
         EXPECT_EQ(directoryEntries(), (Names{"ZUMEK.ARE", "ZUMEK.CFG", "ZUMEK.NOD"})) << c.what << ": undone";
     }
 }
@@ -170,7 +172,8 @@ TEST(Installation, ASecondRunWhileTheDirectoryIsHeldTouchesNothing)
     const auto run = runProgram(ZUMGRADE_EXE);
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "zumgrade: another run holds this directory; nothing was changed\n");
+    EXPECT_EQ(run.err, "zumgrade: another run holds this directory; nothing was changed\n"
+                       "zumgrade: wait until it has ended, then run zumgrade again\n");
     EXPECT_EQ(directoryEntries(), before);
 }
 

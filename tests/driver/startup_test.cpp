@@ -43,7 +43,9 @@ TEST(Startup, WritesBannerTitleAndASeparatorOfEightyHorizontalLines)
     ScratchDir dir;
     const auto run = runProgram(ZUMGRADE_EXE);
     ASSERT_EQ(run.out.rfind(banner, 0), 0u) << run.out;
-    EXPECT_EQ(run.err, "zumgrade: cannot rename ZUMEK.CFG to ZUMEK.C11: No such file or directory\n") << "the reason of the failed rename";
+    EXPECT_EQ(run.err, "zumgrade: cannot rename ZUMEK.CFG to ZUMEK.C11: ZUMEK.CFG is missing\n"
+                       "zumgrade: run zumgrade where ZUMEK.CFG, ZUMEK.ARE and ZUMEK.NOD are, or name that directory with -C\n")
+        << "the reason of the failed rename";
 }
 
 TEST(Startup, FailedRenamesEndWithStatusOneAndLeaveTheDirectoryAsItWas)

@@ -1,0 +1,13 @@
+// The pre-flight check's report, as text for people and as JSON for scripts.
+#pragma once
+
+#include <string>
+
+#include "driver/pre_flight_check.h"
+
+namespace zumgrade {
+
+std::string checkReportText(const CheckReport& report);
+std::string checkReportJson(const CheckReport& report);  // one document and a line end
+
+}  // namespace zumgrade

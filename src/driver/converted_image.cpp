@@ -1,0 +1,103 @@
+#include "driver/converted_image.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "areas/area_database.h"
+#include "areas/old_area_database.h"
+#include "config/config_file.h"
+#include "config/old_config.h"
+#include "nodes/node_database.h"
+#include "nodes/old_node_database.h"
+
+namespace zumgrade {
+namespace {
+
+// A stream that writes into memory; what was written is there once the stream is closed.
+class MemoryStream {
+public:
+    MemoryStream() : stream_(open_memstream(&data_, &size_)) {}
+    ~MemoryStream()
+    {
+        if (stream_ != nullptr) {
+            std::fclose(stream_);
+        }
+        std::free(data_);
+    }
+    MemoryStream(const MemoryStream&) = delete;
+    MemoryStream& operator=(const MemoryStream&) = delete;
+
+    std::FILE* get() const { return stream_; }
+
+    // Closes the stream and hands over its bytes; nothing when a write or the close failed.
+    std::optional<std::vector<std::uint8_t>> close(bool written)
+    {
+        const bool closed = std::fclose(stream_) == 0;
+        stream_ = nullptr;
+        if (!written || !closed) {
+            return std::nullopt;
+        }
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(data_);
+        return std::vector<std::uint8_t>(bytes, bytes + size_);
+    }
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::FILE* stream_;
+};
+
+// The conversion and the writer's stream form, one file kind at a time.
+bool convertInto(FileKind kind, std::FILE* in, std::FILE* out)
+{
+    switch (kind) {
+    case FileKind::config: return readOldConfigFile(in).versionFits && writeConfigTo(out);
+    case FileKind::areas: {
+        AreaList areas = loadOldAreaDatabase(in);
+        return writeAreaDatabaseTo(out, areas);
+    }
+    case FileKind::nodes: {
+        NodeList nodes = loadOldNodeDatabase(in);
+        return writeNodeDatabaseTo(out, nodes);
+    }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> convertInMemory(FileKind kind, const InputFile& old)
+{
+    try {
+        MemoryStream out;
+        if (out.get() == nullptr) {
+            return std::nullopt;
+        }
+        const bool written = convertInto(kind, old.get(), out.get());
+        if (!old.readOutcome()) {
+            return std::nullopt;
+        }
+        return out.close(written);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+bool isConversionOf(const std::string& newFile, const std::string& keptFile, FileKind kind)
+{
+    const InputFile kept = openForReading(keptFile);
+    const InputFile standing = openForReading(newFile);
+    if (!kept || !standing) {
+        return false;
+    }
+    const std::optional<std::vector<std::uint8_t>> converted = convertInMemory(kind, kept);
+    try {
+        const std::vector<std::uint8_t> bytes = readWholeFile<std::uint8_t>(standing.get());
+        return converted && standing.readOutcome() && bytes == *converted;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+}  // namespace zumgrade

@@ -1,0 +1,59 @@
+// The pre-flight check: what a run would do in this directory, found with nothing changed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/file_findings.h"
+#include "inspect/file_type.h"
+#include "platform/input_damage.h"
+
+namespace zumgrade {
+
+struct CheckedFile {
+    std::string name;                 // as the run names it: ZUMEK.CFG
+    std::string keptName;             // ZUMEK.C11
+    FileKind kind = FileKind::config;
+    std::vector<std::string> onDisk;  // the names that match without regard to case
+    bool regular = false;             // of the one name found, symlinks followed
+    std::uint64_t size = 0;
+    std::optional<int> versionMajor;  // the configuration's, as stored
+    std::optional<int> versionMinor;
+    Layout layout = Layout::old110;   // the layout the file was read in
+    bool layoutKnown = true;          // false for a configuration of neither layout's version
+    bool read = false;                // read whole by the conversion's reader
+    std::string readError;            // when it could not be opened or read
+    FileFindings findings;            // the walk over the file as it stands
+    std::uint64_t keptRecords = 0;    // what the conversion keeps: areas or nodes
+    std::uint64_t keptEntries = 0;    // addresses or links
+    std::uint64_t keptItems = 0;
+    InputDamage damage;               // as the conversion's reader tells it
+};
+
+struct CheckReport {
+    std::array<CheckedFile, 3> files;
+    std::vector<std::string> keptNamesTaken;  // ZUMEK.C11 and the like, as found on disk
+    std::vector<std::vector<std::string>> caseTwins;
+    std::vector<std::string> staleTemporaries;
+    bool lockHeldByAnother = false;
+    // The outcome: status 0 and no stop when the run would convert the directory.
+    int status = 0;
+    std::string stopsAt;  // "renaming ZUMEK.CFG to ZUMEK.C11"
+    std::string reason;
+    std::string next;
+
+    std::string outcomeLine() const;
+};
+
+// Looks at the directory and reads the three files in place: no rename, no write. Takes the
+// directory's lock only to see whether another run holds it, and lets it go at once.
+CheckReport checkDirectory();
+
+// Prints the report (as text, or as one JSON document) on standard output, and returns the
+// status the run would end with.
+int runCheck(bool json);
+
+}  // namespace zumgrade

@@ -1,0 +1,211 @@
+// The pre-flight check: it changes nothing, and the status it predicts is the status that a run
+// then gives in a copy of the same directory.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "directory_state.h"
+#include "platform/directory_lock.h"
+#include "support/run_program.h"
+
+namespace zumgrade {
+namespace {
+
+using test::directoryState;
+using test::placeSampleFiles;
+using test::readFileBytes;
+using test::runProgram;
+using test::ScratchDir;
+using test::writeFileBytes;
+
+// Gives up root in the child, so that a file's permissions hold for it.
+void asNobody()
+{
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+        _exit(99);
+    }
+}
+
+struct Case {
+    std::string what;
+    std::function<void()> arrange;  // in a directory holding a sample data set
+    int status;                     // what the run gives
+    std::string outcome;            // the last line of the check, or its start
+    bool unprivileged = false;      // run both as nobody
+};
+
+std::vector<Case> cases()
+{
+    std::vector<Case> all;
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        all.push_back({"seed " + std::to_string(seed),
+                       [seed] { placeSampleFiles({seed, 10 + seed * 7, 5 + seed * 11, seed}); }, 0,
+                       "zumgrade would convert this directory"});
+    }
+    all.push_back({"missing file", [] { placeSampleFiles(); unlink("ZUMEK.ARE"); }, 1,
+                   "zumgrade would stop at renaming ZUMEK.ARE to ZUMEK.A11 (ZUMEK.ARE is missing), exit status 1"});
+    all.push_back({"kept name taken", [] { placeSampleFiles(); writeFileBytes("ZUMEK.N11", {9}); }, 1,
+                   "zumgrade would stop at renaming ZUMEK.NOD to ZUMEK.N11 (ZUMEK.N11 already exists), exit status 1"});
+    all.push_back({"converted before", [] {
+                       placeSampleFiles();
+                       runProgram(ZUMGRADE_EXE);
+                   },
+                   1, "zumgrade would stop at renaming ZUMEK.CFG to ZUMEK.C11 (ZUMEK.C11 already exists), exit status 1"});
+    all.push_back({"wrong version", [] {
+                       const auto set = placeSampleFiles();
+                       auto bytes = sample::oldConfigFile(set.config);
+                       bytes[2] = 3;
+                       writeFileBytes("ZUMEK.CFG", bytes);
+                   },
+                   2,
+                   "zumgrade would stop at converting the old configuration (version numbers 1.3: the 1.22P layout, "
+                   "already converted), exit status 2"});
+    all.push_back({"configuration of four bytes and less", [] {
+                       placeSampleFiles();
+                       writeFileBytes("ZUMEK.CFG", {1, 0, 2});
+                   },
+                   2, "zumgrade would stop at converting the old configuration (version numbers 1.0, not 1.2 as in the 1.10 layout), exit status 2"});
+    all.push_back({"cut-short files", [] {
+                       const auto set = placeSampleFiles();
+                       auto config = sample::oldConfigFile(set.config);
+                       config.resize(2000);
+                       writeFileBytes("ZUMEK.CFG", config);
+                       auto areas = sample::oldAreaFile(set.areas);
+                       areas.resize(areas.size() - 50);
+                       writeFileBytes("ZUMEK.ARE", areas);
+                       auto nodes = sample::oldNodeFile(set.nodes);
+                       nodes.resize(nodes.size() - 90);
+                       writeFileBytes("ZUMEK.NOD", nodes);
+                   },
+                   0, "zumgrade would convert this directory"});
+    all.push_back({"case twins", [] { placeSampleFiles(); writeFileBytes("Zumek.Nod", {1}); }, 1,
+                   "zumgrade would stop at renaming ZUMEK.NOD to ZUMEK.N11 (ZUMEK.NOD and Zumek.Nod differ only in case), "
+                   "exit status 1"});
+    all.push_back({"a FIFO", [] { placeSampleFiles(); unlink("ZUMEK.CFG"); mkfifo("ZUMEK.CFG", 0644); }, 1,
+                   "zumgrade would stop at renaming ZUMEK.CFG to ZUMEK.C11 (ZUMEK.CFG is not a regular file), exit status 1"});
+    all.push_back({"unreadable node file", [] {
+                       placeSampleFiles();
+                       chmod(".", 0777);
+                       for (const char* name : {"ZUMEK.CFG", "ZUMEK.ARE", "ZUMEK.NOD"}) {
+                           chown(name, 65534, 65534);
+                       }
+                       chmod("ZUMEK.NOD", 0200);
+                   },
+                   4, "zumgrade would stop at converting the old nodes database (ZUMEK.NOD: Permission denied), exit status 4",
+                   true});
+    return all;
+}
+
+TEST(PreFlightCheck, PredictsTheStatusOfTheRunAndChangesNothing)
+{
+    for (const Case& c : cases()) {
+        ScratchDir dir;
+        ASSERT_EQ(chmod(".", 0755), 0);  // an unprivileged child enters both from here
+        // The same data set twice, as the arrangement makes it the same each time.
+        for (const char* sub : {"checked", "run"}) {
+            ASSERT_EQ(mkdir(sub, 0755), 0);
+            ASSERT_EQ(chdir(sub), 0);
+            c.arrange();
+            ASSERT_EQ(chdir(".."), 0);
+        }
+        const test::RunOptions options{.input = {}, .fileSizeLimit = {}, .inChild = c.unprivileged ? asNobody : std::function<void()>()};
+        const auto before = directoryState("checked");
+        const auto check = runProgram(ZUMGRADE_EXE, {"--check", "-C", "checked"}, options);
+        const auto json = runProgram(ZUMGRADE_EXE, {"-C", "checked", "-n", "--json"}, options);
+        const auto run = runProgram(ZUMGRADE_EXE, {"-C", "run"}, options);
+
+        EXPECT_EQ(run.exitStatus, c.status) << c.what << "\n" << run.out << run.err;
+        EXPECT_EQ(check.exitStatus, run.exitStatus) << c.what << "\n" << check.out;
+        EXPECT_EQ(json.exitStatus, run.exitStatus) << c.what;
+        EXPECT_EQ(check.err, "") << c.what;
+        EXPECT_NE(check.out.find("\n" + c.outcome + "\n"), std::string::npos) << c.what << "\n" << check.out;
+        EXPECT_EQ(directoryState("checked"), before) << c.what << ": the check changed the directory";
+
+        const auto report = nlohmann::json::parse(json.out, nullptr, false);
+        ASSERT_FALSE(report.is_discarded()) << c.what << json.out;
+        EXPECT_EQ(report["outcome"]["exitStatus"], run.exitStatus) << c.what;
+        EXPECT_EQ(report["outcome"]["converts"], run.exitStatus == 0) << c.what;
+        EXPECT_EQ(report["outcome"]["text"], c.outcome) << c.what;
+    }
+}
+
+// What the conversion drops is listed, at most 20 of each, with the total; counts and damage as
+// the files hold them; the directory's state last.
+TEST(PreFlightCheck, ReportsCountsDropsAndDamage)
+{
+    ScratchDir dir;
+    const auto set = placeSampleFiles({7, 30, 30, 3});
+    // 25 more copies of the first node: 25 repeated nodes, of which 20 are listed.
+    auto nodes = sample::oldNodeFile(set.nodes);
+    const std::vector<std::uint8_t> first(nodes.begin(), nodes.begin() + 98);
+    for (int i = 0; i < 25; ++i) {
+        nodes.insert(nodes.end(), first.begin(), first.end());
+    }
+    nodes.insert(nodes.end(), 5, 0);  // stray bytes
+    writeFileBytes("ZUMEK.NOD", nodes);
+    writeFileBytes(".zumgrade-ZUMEK.ARE-abc123", {1, 2});
+
+    const auto check = runProgram(ZUMGRADE_EXE, {"--check", "--json"});
+    ASSERT_EQ(check.exitStatus, 0) << check.out << check.err;
+    const auto report = nlohmann::json::parse(check.out);
+    const auto& nodeFile = report["files"][2];
+    EXPECT_EQ(nodeFile["namesOnDisk"], nlohmann::json::array({"ZUMEK.NOD"}));
+    EXPECT_EQ(nodeFile["size"], nodes.size());
+    EXPECT_EQ(nodeFile["counts"]["nodes"], set.nodes.size() + 25);
+    const std::size_t distinct = sample::expectedNodeFile(set.nodes).bytes.size() / 286;
+    EXPECT_EQ(nodeFile["keptByConversion"]["nodes"], distinct);
+    const auto& repeated = nodeFile["drops"]["repeatedNodes"];
+    EXPECT_EQ(repeated["total"], set.nodes.size() + 25 - distinct);
+    EXPECT_EQ(repeated["listed"].size(), 20u);
+    EXPECT_EQ(nodeFile["trailingBytes"], 5);
+    EXPECT_EQ(nodeFile["damage"]["total"], 1);
+    EXPECT_EQ(nodeFile["damageTheRunWarnsOf"],
+              nlohmann::json::array({"5 bytes at the end make no whole record and were dropped"}));
+    EXPECT_EQ(report["staleTemporaries"], nlohmann::json::array({".zumgrade-ZUMEK.ARE-abc123"}));
+    EXPECT_EQ(report["files"][0]["layout"], "1.10");
+    EXPECT_EQ(report["files"][0]["versionNumbers"], "1.2");
+
+    const auto text = runProgram(ZUMGRADE_EXE, {"--check"});
+    EXPECT_NE(text.out.find("  repeated nodes      " + std::to_string(set.nodes.size() + 25 - distinct) + " (the first 20 shown)\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("  stale temporaries   .zumgrade-ZUMEK.ARE-abc123 (the run removes them)\n"), std::string::npos);
+}
+
+TEST(PreFlightCheck, TellsWhenAnotherRunHoldsTheDirectory)
+{
+    ScratchDir dir;
+    placeSampleFiles();
+    const DirectoryLock held(".");
+    ASSERT_TRUE(held.held());
+    const auto check = runProgram(ZUMGRADE_EXE, {"--check"});
+    EXPECT_EQ(check.exitStatus, 1);
+    EXPECT_NE(check.out.find("  lock                held by another run\n"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("zumgrade would stop at the start (another run holds this directory), exit status 1\n"),
+              std::string::npos);
+}
+
+// A converted directory and one left by a stopped run are told apart.
+TEST(PreFlightCheck, TellsAConvertedDirectoryFromAStoppedRun)
+{
+    ScratchDir dir;
+    placeSampleFiles();
+    ASSERT_EQ(runProgram(ZUMGRADE_EXE).exitStatus, 0);
+    auto check = runProgram(ZUMGRADE_EXE, {"--check"});
+    EXPECT_TRUE(check.out.ends_with("this directory was converted before: the new files are exactly the conversion of the kept ones\n"))
+        << check.out;
+    EXPECT_NE(check.out.find("  layout              1.22P (version numbers 1.3): this directory looks converted\n"), std::string::npos);
+    ASSERT_EQ(unlink("ZUMEK.NOD"), 0);
+    check = runProgram(ZUMGRADE_EXE, {"--check"});
+    EXPECT_TRUE(check.out.ends_with("a run was cut short or stopped here: `zumgrade --restore` puts the 1.10 files back\n"))
+        << check.out;
+}
+
+}  // namespace
+}  // namespace zumgrade
