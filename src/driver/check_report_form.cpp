@@ -190,14 +190,19 @@ std::string checkReportText(const CheckReport& report)
     line(out, "case twins", twins.empty() ? "none" : [&] {
         std::string all;
         for (const std::string& group : twins) {
-            all += (all.empty() ? "" : "; ") + group;
+            if (!all.empty()) {
+                all += "; ";
+            }
+            all += group;
         }
         return all;
     }());
     line(out, "stale temporaries",
          report.staleTemporaries.empty() ? "none" : listedNames(report.staleTemporaries) + " (the run removes them)");
     line(out, "lock", report.lockHeldByAnother ? "held by another run" : "free");
-    out += "\n" + report.outcomeLine() + "\n";
+    out += '\n';
+    out += report.outcomeLine();
+    out += '\n';
     if (!report.next.empty()) {
         out += report.next + "\n";
     }
