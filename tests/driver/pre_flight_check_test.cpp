@@ -93,7 +93,7 @@ std::vector<Case> cases()
                        placeSampleFiles();
                        chmod(".", 0777);
                        for (const char* name : {"ZUMEK.CFG", "ZUMEK.ARE", "ZUMEK.NOD"}) {
-                           chown(name, 65534, 65534);
+                           ASSERT_EQ(chown(name, 65534, 65534), 0) << name;
                        }
                        chmod("ZUMEK.NOD", 0200);
                    },
