@@ -55,16 +55,11 @@ void printBanner()
 
 bool moveOldFilesAside(OriginalNames* names)
 {
-    return moveOldFilesAside(renameRegularFile, names);
-}
-
-bool moveOldFilesAside(const RenameOperation& rename, OriginalNames* names)
-{
     // The names the files had on disk, so that an undo restores each exactly as it was.
     OriginalNames originalNames;
     for (std::size_t i = 0; i < std::size(dataFiles); ++i) {
         std::printf("  Renaming %s to %s\n", dataFiles[i].current, dataFiles[i].old);
-        const Outcome renamed = rename(dataFiles[i].current, dataFiles[i].old, &originalNames[i]);
+        const Outcome renamed = renameRegularFile(dataFiles[i].current, dataFiles[i].old, &originalNames[i]);
         if (renamed) {
             continue;
         }
@@ -72,7 +67,7 @@ bool moveOldFilesAside(const RenameOperation& rename, OriginalNames* names)
         explainRenameFailure(dataFiles[i].current, dataFiles[i].old, renamed);
         while (i-- > 0) {
             // A failing undo leaves standard output as it is; standard error says what is left.
-            const Outcome undone = rename(dataFiles[i].old, originalNames[i], nullptr);
+            const Outcome undone = renameRegularFile(dataFiles[i].old, originalNames[i], nullptr);
             if (!undone) {
                 std::fprintf(stderr,
                              "zumgrade: could not rename %s back to %s (%s): the old %s is left as %s.\n"

@@ -2,12 +2,9 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <string>
-#include <string_view>
 
 #include "driver/version.h"  // versionText
-#include "platform/outcome.h"
 
 namespace zumgrade {
 
@@ -24,9 +21,6 @@ void printBanner();
 // the file had, and returns false. The reason of the failure goes to standard error, and so does,
 // for an undo that fails, which file is left under which name and the command that finishes the
 // undo. On success `names` (when given) receives the names the files had.
-// `rename` is the no-replace rename of the platform; tests may watch the calls through it.
-using RenameOperation = std::function<Outcome(std::string_view from, std::string_view to, std::string* actualFrom)>;
-bool moveOldFilesAside(const RenameOperation& rename, OriginalNames* names = nullptr);
 bool moveOldFilesAside(OriginalNames* names = nullptr);
 
 }  // namespace zumgrade

@@ -1,11 +1,13 @@
 // The start of a run: banner, and the renames with their undo, seen from outside the program.
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "driver/startup.h"
+#include "platform/file_system.h"
 #include "run_output.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
@@ -98,22 +100,32 @@ TEST(Startup, MovesTheThreeFilesAsideWhateverTheCaseOfTheirNames)
 
 TEST(Startup, UndoesTheRenamesInReverseOrderBackToTheOriginalNames)
 {
-    std::vector<std::string> calls;
-    const auto rename = [&](std::string_view from, std::string_view to, std::string* actualFrom) {
-        calls.push_back(std::string(from) + ">" + std::string(to));
-        if (from == "ZUMEK.NOD") {
-            return Outcome::failure(ENOENT);
-        }
-        if (actualFrom != nullptr) {
-            *actualFrom = from == "ZUMEK.CFG" ? "zumek.cfg" : "Zumek.Are";
-        }
-        return Outcome::success();
+    // ZUMEK.NOD is missing, so both renames before it are undone, each back to its name on disk.
+    const auto moveAside = [] {
+        createFiles({"zumek.cfg", "Zumek.Are"});
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const bool moved = moveOldFilesAside();
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        return moved;
     };
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(moveOldFilesAside(rename));
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(calls, (std::vector<std::string>{"ZUMEK.CFG>ZUMEK.C11", "ZUMEK.ARE>ZUMEK.A11", "ZUMEK.NOD>ZUMEK.N11",
-                                               "ZUMEK.A11>Zumek.Are", "ZUMEK.C11>zumek.cfg"}));
+    unsigned renames = 0;
+    {
+        ScratchDir dir;
+        fs::resetFaults();
+        EXPECT_FALSE(moveAside());
+        renames = fs::callsMade(fs::Call::renameNoReplace);
+        EXPECT_EQ(directoryEntries("."), (Names{"Zumek.Are", "zumek.cfg"}));
+    }
+    // The first undo fails: that it leaves ZUMEK.A11, not ZUMEK.C11, shows the reverse order.
+    ASSERT_GE(renames, 4u);
+    ScratchDir dir;
+    fs::resetFaults();
+    fs::failCall(fs::Call::renameNoReplace, renames - 1, EIO);
+    EXPECT_FALSE(moveAside());
+    fs::resetFaults();
+    EXPECT_EQ(directoryEntries("."), (Names{"ZUMEK.A11", "zumek.cfg"}));
 }
 
 }  // namespace
