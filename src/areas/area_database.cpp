@@ -1,6 +1,7 @@
 #include "areas/area_database.h"
 
 #include <cstdio>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -18,18 +19,39 @@ void clearLinkSlots(AreaImage& image)
     image.previous = {};
 }
 
-// Hands every area to the stream. False at the first area that could not be handed over whole.
-bool writeAreas(AreaList& areas, std::FILE* out)
+}  // namespace
+
+bool writeAreaList(AreaList& areas, std::FILE* out, const std::function<void()>& afterBlock)
 {
+    constexpr long blockBytes = 4 << 20;
+    long sinceBlock = 0;
     for (AreaRecord& area : areas) {
         AreaImage image = area.image;
         clearLinkSlots(image);
         if (std::fwrite(&image, sizeof image, 1, out) != 1 || writeAddressList(area.links, out) != 1) {
             return false;
         }
+        sinceBlock += static_cast<long>(sizeof image + 21 * static_cast<std::size_t>(addressListCount(area.links)) + 1);
+        if (afterBlock && sinceBlock >= blockBytes) {
+            afterBlock();
+            sinceBlock = 0;
+        }
     }
     return true;
 }
+
+namespace {
+
+// A current record is there only when it is whole; a trailing piece shorter than a record ends the
+// reading like the end of the file.
+std::size_t readCurrentAreaImage(std::FILE* in, AreaImage& image)
+{
+    const std::size_t held = std::fread(&image, 1, sizeof image, in);
+    clearLinkSlots(image);
+    return held;
+}
+
+constexpr AreaLayout currentAreaLayout{readCurrentAreaImage, sizeof(AreaImage)};
 
 }  // namespace
 
@@ -44,26 +66,22 @@ AreaList readAreaDatabase()
 
 AreaList readAreaDatabase(std::FILE* in)
 {
-    // A trailing piece shorter than a record ends the reading like the end of the file.
-    return readAreas(in, bytesLeftIn(in), [](std::FILE* from, AreaRecord& area) {
-        if (std::fread(&area.image, sizeof area.image, 1, from) != 1) {
-            return false;
-        }
-        clearLinkSlots(area.image);
-        return true;
-    });
+    InputDamage ignored;
+    return readAreas(in, bytesLeftIn(in), currentAreaLayout, ignored);
 }
 
-bool writeAreaDatabase(AreaList&& list, std::string* reason, const NewFilePlace& place)
+Outcome writeAreaDatabase(AreaList list, const NewFilePlace& place)
 {
     AreaList areas = std::move(list);  // released on return, whether written or not
     AtomicFileWriter writer(areaDatabaseName, place);
     // After a failed write nothing is committed; the writer then removes its temporary file.
-    const bool written = writer.ok() && writeAreas(areas, writer.stream()) && writer.commit();
-    if (!written && reason != nullptr) {
-        *reason = writer.error();
-    }
-    return written;
+    const bool written = writer.ok() && writeAreaList(areas, writer.stream()) && writer.commit();
+    return written ? Outcome::success() : writer.outcome();
+}
+
+bool writeAreaDatabase(AreaList list)
+{
+    return writeAreaDatabase(std::move(list), NewFilePlace{}).ok();
 }
 
 }  // namespace zumgrade

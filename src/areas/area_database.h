@@ -5,10 +5,11 @@
 #pragma once
 
 #include <cstdio>
-#include <string>
+#include <functional>
 
 #include "areas/area_list.h"
 #include "platform/atomic_file.h"
+#include "platform/outcome.h"
 
 namespace zumgrade {
 
@@ -28,8 +29,16 @@ AreaList readAreaDatabase(std::FILE* in);
 
 // Writes the areas to the area database, all or nothing, and releases the whole list whatever
 // happens. True when the new file is in place; otherwise the file that stood there before is left
-// as it was, and `reason` (when given) receives the system's reason. `place` names the old file
-// that the new one replaces (see AtomicFileWriter).
-bool writeAreaDatabase(AreaList&& list, std::string* reason = nullptr, const NewFilePlace& place = {});
+// as it was.
+bool writeAreaDatabase(AreaList list);
+
+// The same, telling the system's reason for a failure. `place` names the old file that the new
+// one replaces (see AtomicFileWriter).
+Outcome writeAreaDatabase(AreaList list, const NewFilePlace& place);
+
+// Writes the areas, in list order, to `out` as the area database holds them. `afterBlock`, when
+// given, is called each time a few MB more have been handed to the stream. False at the first
+// failed write.
+bool writeAreaList(AreaList& list, std::FILE* out, const std::function<void()>& afterBlock = {});
 
 }  // namespace zumgrade

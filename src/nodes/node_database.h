@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdio>
-#include <string>
 #include <string_view>
 
 #include "nodes/node_list.h"
 #include "platform/atomic_file.h"
+#include "platform/outcome.h"
 
 namespace zumgrade {
 
@@ -16,9 +16,16 @@ inline constexpr std::string_view nodeDatabaseName = "zumek.nod";
 
 // Writes every record of the list, in order, as the new node database, all or nothing: an
 // existing file is replaced only when every byte was written and the file closed. The list is
-// released in every case. Returns 0 on success, else -1, with the system's reason in `*reason`
-// when it is given. `place` names the old file that the new one replaces (see AtomicFileWriter).
-int writeNodeDatabase(NodeList list, std::string* reason = nullptr, const NewFilePlace& place = {});
+// released in every case. Returns 0 on success, else -1.
+int writeNodeDatabase(NodeList list);
+
+// The same, telling the system's reason for a failure. `place` names the old file that the new
+// one replaces (see AtomicFileWriter).
+Outcome writeNodeDatabase(NodeList list, const NewFilePlace& place);
+
+// Writes the list's records, in order, to `out` as a node database holds them. False at the first
+// failed write.
+bool writeNodeList(NodeList& list, std::FILE* out);
 
 // Reads the node database into a node list: every whole record, in address order, the first of
 // several with the same address kept; a final part record is dropped. Empty when the file cannot

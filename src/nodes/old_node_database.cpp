@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <span>
@@ -147,20 +148,6 @@ private:
     bool hasEmptySlotKey_ = false;
 };
 
-using OldRecordBytes = std::array<std::uint8_t, sizeof(OldNodeRecord)>;
-
-// The old bytes of the first record of each address, in file order, each with its address key.
-// Only the last record can be cut short; `lastHeld` tells how much of it the file held.
-struct KeptRecords {
-    struct Place {
-        std::uint64_t key;
-        std::size_t index;  // into `old`
-    };
-    std::vector<OldRecordBytes> old;
-    std::vector<Place> places;  // places[i] is the key of old[i], until sorted
-    std::size_t lastHeld = sizeof(OldNodeRecord);
-};
-
 // Tells whether an address comes for the first time. Addresses that keep rising, as in a file
 // written in order, cost one comparison each; the first one out of order brings in a set of the
 // keys of all records kept.
@@ -169,7 +156,7 @@ public:
     // `most` is the most records the file can hold, to size the set once it is needed.
     explicit FirstOfEachAddress(std::size_t most) : most_(most) {}
 
-    bool isFirst(std::uint64_t key, const KeptRecords& kept)
+    bool isFirst(std::uint64_t key, const OldNodeSet& kept)
     {
         if (inOrder_) {
             if (kept.places.empty() || key > kept.places.back().key) {
@@ -181,7 +168,7 @@ public:
             inOrder_ = false;
             // Sized for every record the file can hold, within bounds: growing costs more.
             seen_.reserve(std::max(kept.places.size(), std::min<std::size_t>(most_, std::size_t{1} << 21)));
-            for (const KeptRecords::Place& place : kept.places) {
+            for (const OldNodeSet::Place& place : kept.places) {
                 seen_.insert(place.key);
             }
         }
@@ -203,12 +190,16 @@ private:
     KeySet seen_;
 };
 
-constexpr std::size_t recordsPerChunk = 4096;
+// Old records read at a time: 1.6 MB.
+constexpr std::size_t recordsPerChunk = 16384;
+// New records converted into one block before it goes to the file: 4.7 MB.
+constexpr std::size_t recordsPerBlock = 16384;
 
-// The first record of each address that the stream holds, in file order.
-KeptRecords readFirstOfEachAddress(std::FILE* in, std::uint64_t fileSize)
+}  // namespace
+
+OldNodeSet readOldNodeSet(std::FILE* in, std::uint64_t fileSize)
 {
-    KeptRecords kept;
+    OldNodeSet kept;
     // Room for every record the file can hold, so that the records are never moved as they come;
     // only what is filled takes memory. Where even the room cannot be had, the vectors grow.
     const auto most = static_cast<std::size_t>(fileSize / sizeof(OldNodeRecord) + 1);
@@ -229,7 +220,7 @@ KeptRecords readFirstOfEachAddress(std::FILE* in, std::uint64_t fileSize)
         for (std::size_t offset = 0; offset + sizeof(NetAddress) <= got; offset += sizeof(OldNodeRecord)) {
             NetAddress address{};
             std::memcpy(&address, chunk.data() + offset, sizeof address);
-            keys[count++] = nodeOrderKey(address);
+            keys[count++] = addressOrderKey(address);
         }
         addresses.markKnownRepeats(std::span(keys).first(count), std::span(repeated.get(), count));
         for (std::size_t i = 0; i < count; ++i) {
@@ -239,62 +230,118 @@ KeptRecords readFirstOfEachAddress(std::FILE* in, std::uint64_t fileSize)
                 continue;
             }
             const std::size_t held = std::min(sizeof(OldNodeRecord), got - offset);
-            OldRecordBytes& bytes = kept.old.emplace_back();
+            OldNodeSet::OldBytes& bytes = kept.old.emplace_back();
             std::copy_n(chunk.data() + offset, held, bytes.begin());
             kept.places.push_back({key, kept.places.size()});
             kept.lastHeld = held;
         }
         if (got < chunk.size()) {
+            const std::size_t piece = got % sizeof(OldNodeRecord);
+            if (piece >= sizeof(NetAddress)) {
+                kept.damage.recordsCutShort = kept.lastHeld < sizeof(OldNodeRecord) ? 1 : 0;
+            } else {
+                kept.damage.trailingBytes = piece;
+            }
             return kept;
         }
     }
 }
 
-// The kept records converted, in address order.
-std::vector<NodeRecord> convertInAddressOrder(KeptRecords& kept)
+void sortOldNodeSet(OldNodeSet& kept)
 {
     // No two keys are equal by now, so any sort gives the one order.
-    auto byKey = [](const KeptRecords::Place& a, const KeptRecords::Place& b) { return a.key < b.key; };
+    auto byKey = [](const OldNodeSet::Place& a, const OldNodeSet::Place& b) { return a.key < b.key; };
     if (!std::is_sorted(kept.places.begin(), kept.places.end(), byKey)) {
         std::sort(kept.places.begin(), kept.places.end(), byKey);
     }
-    // The defaults depend only on the configuration, which does not change while loading.
-    const NodeRecord defaults = nodeRecordDefaults();
-    std::vector<NodeRecord> records;
-    records.reserve(kept.places.size());
-    for (const KeptRecords::Place& place : kept.places) {
-        const std::size_t held = place.index + 1 == kept.old.size() ? kept.lastHeld : sizeof(OldNodeRecord);
-        convertOldNodeRecord(std::span<const std::uint8_t>(kept.old[place.index]).first(held), records.emplace_back(defaults));
+}
+
+namespace {
+
+// Converts the kept records, from `from` on in address order, into `block` until it is full or
+// the records are done; returns how many were converted.
+std::size_t convertBlock(const OldNodeSet& kept, std::size_t from, const NodeRecord& defaults, std::vector<NodeRecord>& block)
+{
+    const std::size_t count = std::min(block.size(), kept.places.size() - from);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t position = kept.places[from + i].position;
+        const std::size_t held = position + 1 == kept.old.size() ? kept.lastHeld : sizeof(OldNodeRecord);
+        block[i] = defaults;
+        convertOldNodeRecord(std::span<const std::uint8_t>(kept.old[position]).first(held), block[i]);
     }
-    return records;
+    return count;
 }
 
 }  // namespace
 
-NodeList loadOldNodeDatabase()
+bool writeConvertedNodes(const OldNodeSet& kept, std::uint8_t flavour, std::FILE* out, const std::function<void()>& afterBlock)
 {
-    ReadReport ignored;
-    return loadOldNodeDatabase(ignored);
+    const NodeRecord defaults = nodeRecordDefaults(flavour);
+    std::vector<NodeRecord> block(std::min(recordsPerBlock, kept.places.size()));
+    for (std::size_t done = 0; done < kept.places.size();) {
+        const std::size_t count = convertBlock(kept, done, defaults, block);
+        if (std::fwrite(block.data(), sizeof(NodeRecord), count, out) != count) {
+            return false;
+        }
+        done += count;
+        if (afterBlock) {
+            afterBlock();
+        }
+    }
+    return true;
 }
 
-NodeList loadOldNodeDatabase(ReadReport& report)
+NodeList nodeListOf(const OldNodeSet& kept, std::uint8_t flavour)
+{
+    const NodeRecord defaults = nodeRecordDefaults(flavour);
+    std::vector<NodeRecord> records(kept.places.size());
+    convertBlock(kept, 0, defaults, records);
+    // In strict address order, so the list takes the records over as they stand.
+    return nodeListOf(std::move(records));
+}
+
+OldNodeSet readOldNodeSet(ReadReport& report)
 {
     const InputFile file = openForReading(oldNodeDatabaseName);
     if (!file) {
-        report = {file.openOutcome(), std::nullopt};
+        report = {file.openOutcome(), std::nullopt, {}};
         return {};
     }
     report.source = file.attributes();
     try {
-        KeptRecords kept = readFirstOfEachAddress(file.get(), file.size());
+        OldNodeSet kept = readOldNodeSet(file.get(), file.size());
         report.outcome = file.readOutcome();
         if (!report.outcome) {
             return {};
         }
-        std::vector<NodeRecord> records = convertInAddressOrder(kept);
-        kept = {};
-        // In strict address order by now, so the list takes the records over as they stand.
-        return nodeListOf(std::move(records));
+        report.damage = kept.damage;
+        return kept;
+    } catch (const std::bad_alloc&) {
+        report.outcome = notEnoughMemory();
+        return {};
+    }
+}
+
+NodeList loadOldNodeDatabase()
+{
+    ReadReport ignored;
+    return loadOldNodeDatabase(ignored, configuredFlavour());
+}
+
+NodeList loadOldNodeDatabase(ReadReport& report)
+{
+    return loadOldNodeDatabase(report, configuredFlavour());
+}
+
+NodeList loadOldNodeDatabase(ReadReport& report, std::uint8_t flavour)
+{
+    OldNodeSet kept = readOldNodeSet(report);
+    if (!report.outcome) {
+        return {};
+    }
+    try {
+        sortOldNodeSet(kept);
+        return nodeListOf(kept, flavour);
     } catch (const std::bad_alloc&) {
         report.outcome = notEnoughMemory();
         return {};
@@ -303,8 +350,14 @@ NodeList loadOldNodeDatabase(ReadReport& report)
 
 NodeList loadOldNodeDatabase(std::FILE* file)
 {
-    KeptRecords kept = readFirstOfEachAddress(file, bytesLeftIn(file));
-    return nodeListOf(convertInAddressOrder(kept));
+    return loadOldNodeDatabase(file, configuredFlavour());
+}
+
+NodeList loadOldNodeDatabase(std::FILE* file, std::uint8_t flavour)
+{
+    OldNodeSet kept = readOldNodeSet(file, bytesLeftIn(file));
+    sortOldNodeSet(kept);
+    return nodeListOf(kept, flavour);
 }
 
 }  // namespace zumgrade

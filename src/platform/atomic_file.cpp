@@ -67,6 +67,7 @@ ssize_t AtomicFileWriter::writeToSink(void* cookie, const char* data, size_t siz
             return done > 0 ? static_cast<ssize_t>(done) : -1;
         }
         done += static_cast<size_t>(n);
+        sink->written += n;
     }
     return static_cast<ssize_t>(done);
 }
@@ -227,6 +228,17 @@ bool AtomicFileWriter::putInPlace()
     }
     tempName_.clear();
     return true;
+}
+
+void AtomicFileWriter::startWriteback()
+{
+    if (stream_ == nullptr || std::fflush(stream_) != 0) {
+        return;  // the failure is kept by the sink and shows in outcome()
+    }
+    if (sink_.written > writebackFrom_) {
+        fs::startWriteback(sink_.fd, writebackFrom_, sink_.written - writebackFrom_);
+        writebackFrom_ = sink_.written;
+    }
 }
 
 bool AtomicFileWriter::commit()

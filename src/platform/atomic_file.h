@@ -48,6 +48,11 @@ public:
     bool ok() const { return stream_ != nullptr && outcome().ok(); }
     std::FILE* stream() { return stream_; }
 
+    // Hands what was written so far to the system and has it start writing that to disk, without
+    // waiting, so that commit()'s fsync finds less to do. For writers of large files, between
+    // blocks; a failure shows, as for any write, in outcome().
+    void startWriteback();
+
     // Makes the written content the file's. False on any failure (including any earlier failed
     // write on stream()); error() then tells the system's reason.
     bool commit();
@@ -69,6 +74,7 @@ private:
     struct Sink {
         int fd = -1;
         int firstError = 0;
+        off_t written = 0;  // bytes handed to the file
     };
     static ssize_t writeToSink(void* cookie, const char* data, size_t size);
     static int closeSink(void* cookie);
@@ -80,6 +86,7 @@ private:
     std::optional<FileAttributes> like_;
     Sink sink_;
     std::FILE* stream_ = nullptr;  // owned; closed by commit() or discard()
+    off_t writebackFrom_ = 0;      // where the writeback not yet asked for begins
     Outcome failure_;
 };
 

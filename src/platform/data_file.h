@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/file_attributes.h"
+#include "platform/input_damage.h"
 #include "platform/outcome.h"
 
 namespace zumgrade {
@@ -74,11 +75,13 @@ private:
     std::uint64_t size_ = 0;
 };
 
-// What became of reading a data file: success, or why it could not be read whole; and, once it
-// was open, the mode, owner and group of the file read, for the new file that takes its place.
+// What became of reading a data file: success, or why it could not be read whole; once it was
+// open, the mode, owner and group of the file read, for the new file that takes its place; and
+// what the reader found damaged but still converted.
 struct ReadReport {
     Outcome outcome;
     std::optional<FileAttributes> source;
+    InputDamage damage;
 };
 
 // Opens an existing regular file for binary reading, whatever the case of its name. Not open

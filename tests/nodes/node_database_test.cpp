@@ -63,9 +63,9 @@ TEST(WriteNodeDatabase, WritesTheRecordsInAddressOrderWithZeroLinksAndReadsThemB
     for (const NodeRecord* record : {&c, &a, &b}) {
         addNodeInOrder(list, *record);
     }
-    std::string reason = "untouched";
-    EXPECT_EQ(writeNodeDatabase(std::move(list), &reason), 0);
-    EXPECT_EQ(reason, "untouched");
+    const Outcome written = writeNodeDatabase(std::move(list), NewFilePlace{});
+    EXPECT_TRUE(written.ok());
+    EXPECT_EQ(written.reason(), "");
 
     const auto expected = fileOf({withEmptyLinks(a), withEmptyLinks(b), withEmptyLinks(c)});
     EXPECT_EQ(readFileBytes("zumek.nod"), expected);
@@ -133,13 +133,12 @@ TEST(WriteNodeDatabase, AFailedWriteIsReportedAndLeavesTheOldFile)
     rlimit limited = saved;
     limited.rlim_cur = 100000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    std::string reason;
-    const int result = writeNodeDatabase(std::move(list), &reason);
+    const Outcome result = writeNodeDatabase(std::move(list), NewFilePlace{});
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, savedHandler);
 
-    EXPECT_EQ(result, -1);
-    EXPECT_EQ(reason, std::strerror(EFBIG));
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.reason(), std::strerror(EFBIG));
     EXPECT_EQ(readFileBytes("zumek.nod"), old);
     EXPECT_EQ(directoryEntries(), std::vector<std::string>{"zumek.nod"});
 }
@@ -150,9 +149,9 @@ TEST(WriteNodeDatabase, AFileThatCannotBePutInPlaceIsReported)
     std::filesystem::create_directory("zumek.nod");
     NodeList list;
     addNodeInOrder(list, nodeAt(makeAddress(1, 1, 1, 0)));
-    std::string reason;
-    EXPECT_EQ(writeNodeDatabase(std::move(list), &reason), -1);
-    EXPECT_FALSE(reason.empty());
+    const Outcome result = writeNodeDatabase(std::move(list), NewFilePlace{});
+    EXPECT_FALSE(result.ok());
+    EXPECT_FALSE(result.reason().empty());
     EXPECT_EQ(directoryEntries(), std::vector<std::string>{"zumek.nod"});
 }
 
