@@ -128,6 +128,7 @@ int runConversionSequence(const OriginalNames& names)
     // A large area file is committed while the nodes are converted; the nodes' line follows only
     // once it is in place, and a node file begun meanwhile is removed if it is not.
     const bool overlap = areas.size() >= areasWorthOverlapping;
+    areaWriter.startWriteback();  // every write of the area file is made here, on this thread
     PendingCommit areaCommit(areaWriter, areas, overlap);
     ReadReport nodesRead;
     std::optional<AtomicFileWriter> nodeWriter;
