@@ -49,8 +49,8 @@ public:
     PendingCommit(AtomicFileWriter& writer, AreaList& areas, bool inBackground)
     {
         auto commit = [this, &writer, released = std::move(areas)]() mutable {
+            released = AreaList{};  // written already: its memory goes back before the nodes need theirs
             committed_ = writer.commit();
-            released = AreaList{};  // the areas' memory goes back out of the main thread's way
         };
         if (inBackground) {
             thread_ = std::thread(std::move(commit));

@@ -13,6 +13,7 @@
 
 #include "nodes/old_node_record.h"
 #include "platform/data_file.h"
+#include "platform/large_pages.h"
 
 namespace zumgrade {
 
@@ -132,7 +133,11 @@ private:
 
     void resize(std::size_t slots)
     {
-        std::vector<std::uint64_t> old = std::exchange(slots_, std::vector<std::uint64_t>(slots, emptySlot));
+        std::vector<std::uint64_t> fresh;
+        fresh.reserve(slots);
+        preferLargePages(fresh.data(), slots * sizeof(std::uint64_t));
+        fresh.assign(slots, emptySlot);
+        std::vector<std::uint64_t> old = std::exchange(slots_, std::move(fresh));
         shift_ = 64 - static_cast<unsigned>(std::countr_zero(slots_.size()));
         used_ = 0;
         for (const std::uint64_t key : old) {
@@ -206,6 +211,8 @@ OldNodeSet readOldNodeSet(std::FILE* in, std::uint64_t fileSize)
     try {
         kept.old.reserve(most);
         kept.places.reserve(most);
+        preferLargePages(kept.old.data(), most * sizeof(OldNodeSet::OldBytes));
+        preferLargePages(kept.places.data(), most * sizeof(OldNodeSet::Place));
     } catch (const std::bad_alloc&) {
     }
     FirstOfEachAddress addresses(most);
@@ -262,8 +269,16 @@ namespace {
 // the records are done; returns how many were converted.
 std::size_t convertBlock(const OldNodeSet& kept, std::size_t from, const NodeRecord& defaults, std::vector<NodeRecord>& block)
 {
+    // The old records are read in address order, so at random: their reads are started this many
+    // records ahead, so that their waits for memory overlap.
+    constexpr std::size_t readAhead = 16;
     const std::size_t count = std::min(block.size(), kept.places.size() - from);
     for (std::size_t i = 0; i < count; ++i) {
+        if (from + i + readAhead < kept.places.size()) {
+            const std::uint8_t* ahead = kept.old[kept.places[from + i + readAhead].position].data();
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + sizeof(OldNodeRecord) - 1);
+        }
         const std::size_t position = kept.places[from + i].position;
         const std::size_t held = position + 1 == kept.old.size() ? kept.lastHeld : sizeof(OldNodeRecord);
         block[i] = defaults;

@@ -126,7 +126,10 @@ AtomicFileWriter::AtomicFileWriter(std::string_view finalName, const std::option
         discard();
         return;
     }
-    std::setvbuf(stream_, nullptr, _IOFBF, 1 << 16);
+    // Large writes: the stream's own buffer would be a few KB whatever size is asked for.
+    constexpr std::size_t bufferSize = std::size_t{1} << 20;
+    buffer_ = std::make_unique_for_overwrite<char[]>(bufferSize);
+    std::setvbuf(stream_, buffer_.get(), _IOFBF, bufferSize);
 }
 
 AtomicFileWriter::~AtomicFileWriter()

@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,6 +86,7 @@ private:
     bool replacing_ = false; // a file stood under finalName_ when we began, and is replaced
     std::optional<FileAttributes> like_;
     Sink sink_;
+    std::unique_ptr<char[]> buffer_;  // the stream's buffer
     std::FILE* stream_ = nullptr;  // owned; closed by commit() or discard()
     off_t writebackFrom_ = 0;      // where the writeback not yet asked for begins
     Outcome failure_;

@@ -38,6 +38,7 @@ public:
     {
         stream_.reset();  // closed while the source it reads through still lives
         source_ = std::move(other.source_);
+        buffer_ = std::move(other.buffer_);
         stream_ = std::move(other.stream_);
         openOutcome_ = std::move(other.openOutcome_);
         attributes_ = other.attributes_;
@@ -69,6 +70,7 @@ private:
     static int closeSource(void* cookie);
 
     std::unique_ptr<Source> source_;  // outlives the stream, which reads through it
+    std::unique_ptr<char[]> buffer_;  // the stream's buffer, which outlives it too
     FilePtr stream_;
     Outcome openOutcome_ = Outcome::failure(ENOENT);
     FileAttributes attributes_;
