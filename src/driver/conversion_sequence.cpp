@@ -10,6 +10,7 @@
 
 #include "areas/area_database.h"
 #include "areas/old_area_database.h"
+#include "areas/old_area_set.h"
 #include "config/config_file.h"
 #include "config/old_config.h"
 #include "nodes/node_database.h"
@@ -46,10 +47,10 @@ constexpr std::size_t areasWorthOverlapping = 1000;
 // The commit of a new file, made at once or on a second thread; wait() tells how it went.
 class PendingCommit {
 public:
-    PendingCommit(AtomicFileWriter& writer, AreaList& areas, bool inBackground)
+    PendingCommit(AtomicFileWriter& writer, OldAreaSet& areas, bool inBackground)
     {
         auto commit = [this, &writer, released = std::move(areas)]() mutable {
-            released = AreaList{};  // written already: its memory goes back before the nodes need theirs
+            released = OldAreaSet{};  // written already: its memory goes back before the nodes need theirs
             committed_ = writer.commit();
         };
         if (inBackground) {
@@ -114,20 +115,25 @@ int runConversionSequence(const OriginalNames& names)
 
     std::printf("  Converting old area database\n");
     ReadReport areasRead;
-    AreaList areas = loadOldAreaDatabase(areasRead);
+    OldAreaSet areas = readOldAreaSet(areasRead);
     if (!areasRead.outcome) {
         return cannotRead("ZUMEK.A11", areasRead.outcome);
     }
     AtomicFileWriter areaWriter(areaDatabaseName, NewFilePlace{names[1], areasRead.source});
-    // After a failed write nothing is committed; the writer then removes its temporary file.
-    if (!areaWriter.ok() || !writeAreaList(areas, areaWriter.stream(), [&] { areaWriter.startWriteback(); })) {
-        areaWriter.commit();
-        return cannotWrite("ZUMEK.ARE", areaWriter.error());
+    try {
+        sortOldAreaSet(areas);
+        // After a failed write nothing is committed; the writer then removes its temporary file.
+        if (!areaWriter.ok() || !writeConvertedAreas(areas, areaWriter.stream(), [&] { areaWriter.startWriteback(); })) {
+            areaWriter.commit();
+            return cannotWrite("ZUMEK.ARE", areaWriter.error());
+        }
+    } catch (const std::bad_alloc&) {
+        return cannotRead("ZUMEK.A11", notEnoughMemory());
     }
 
     // A large area file is committed while the nodes are converted; the nodes' line follows only
     // once it is in place, and a node file begun meanwhile is removed if it is not.
-    const bool overlap = areas.size() >= areasWorthOverlapping;
+    const bool overlap = areas.areas.size() >= areasWorthOverlapping;
     areaWriter.startWriteback();  // every write of the area file is made here, on this thread
     PendingCommit areaCommit(areaWriter, areas, overlap);
     ReadReport nodesRead;
