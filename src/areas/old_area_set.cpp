@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <unordered_set>
 #include <utility>
@@ -23,29 +24,32 @@ constexpr std::size_t entryBytes = 1 + sizeof(NetAddress);           // marker a
 // A window on the stream: asks for as many bytes as a step needs, and refills from large reads.
 class StreamWindow {
 public:
-    explicit StreamWindow(std::FILE* in) : in_(in), buffer_(std::size_t{1} << 20) {}
+    // Only the part of the buffer that a read fills is ever touched, so a small file costs little.
+    explicit StreamWindow(std::FILE* in) : in_(in), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(size)) {}
 
     // Makes up to `count` bytes available and returns how many are (fewer only at the end).
     std::size_t want(std::size_t count)
     {
         if (end_ - begin_ < count && !ended_) {
-            std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+            std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
             end_ -= begin_;
             begin_ = 0;
-            while (end_ < buffer_.size() && !ended_) {
-                const std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, in_);
+            while (end_ < size && !ended_) {
+                const std::size_t got = std::fread(buffer_.get() + end_, 1, size - end_, in_);
                 end_ += got;
                 ended_ = got == 0;
             }
         }
         return std::min(count, end_ - begin_);
     }
-    const std::uint8_t* data() const { return buffer_.data() + begin_; }
+    const std::uint8_t* data() const { return buffer_.get() + begin_; }
     void skip(std::size_t count) { begin_ += count; }
 
 private:
+    static constexpr std::size_t size = std::size_t{1} << 20;
+
     std::FILE* in_;
-    std::vector<std::uint8_t> buffer_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool ended_ = false;

@@ -216,20 +216,22 @@ OldNodeSet readOldNodeSet(std::FILE* in, std::uint64_t fileSize)
     } catch (const std::bad_alloc&) {
     }
     FirstOfEachAddress addresses(most);
-    std::vector<std::uint8_t> chunk(recordsPerChunk * sizeof(OldNodeRecord));
-    std::vector<std::uint64_t> keys(recordsPerChunk);  // of the chunk's records
-    const auto repeated = std::make_unique<bool[]>(recordsPerChunk);
+    // Only the parts that the reads fill are ever touched, so a small file costs little.
+    constexpr std::size_t chunkBytes = recordsPerChunk * sizeof(OldNodeRecord);
+    const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(chunkBytes);
+    const auto keys = std::make_unique_for_overwrite<std::uint64_t[]>(recordsPerChunk);  // of the chunk's records
+    const auto repeated = std::make_unique_for_overwrite<bool[]>(recordsPerChunk);
     for (;;) {
         // A short count comes only at the end of the file (or at a failed read, which the caller
         // tells); its last piece is a record cut short, taken when its address is whole.
-        const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), in);
+        const std::size_t got = std::fread(chunk.get(), 1, chunkBytes, in);
         std::size_t count = 0;
         for (std::size_t offset = 0; offset + sizeof(NetAddress) <= got; offset += sizeof(OldNodeRecord)) {
             NetAddress address{};
-            std::memcpy(&address, chunk.data() + offset, sizeof address);
+            std::memcpy(&address, chunk.get() + offset, sizeof address);
             keys[count++] = addressOrderKey(address);
         }
-        addresses.markKnownRepeats(std::span(keys).first(count), std::span(repeated.get(), count));
+        addresses.markKnownRepeats(std::span(keys.get(), count), std::span(repeated.get(), count));
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t offset = i * sizeof(OldNodeRecord);
             const std::uint64_t key = keys[i];
@@ -238,11 +240,11 @@ OldNodeSet readOldNodeSet(std::FILE* in, std::uint64_t fileSize)
             }
             const std::size_t held = std::min(sizeof(OldNodeRecord), got - offset);
             OldNodeSet::OldBytes& bytes = kept.old.emplace_back();
-            std::copy_n(chunk.data() + offset, held, bytes.begin());
+            std::copy_n(chunk.get() + offset, held, bytes.begin());
             kept.places.push_back({key, kept.places.size()});
             kept.lastHeld = held;
         }
-        if (got < chunk.size()) {
+        if (got < chunkBytes) {
             const std::size_t piece = got % sizeof(OldNodeRecord);
             if (piece >= sizeof(NetAddress)) {
                 kept.damage.recordsCutShort = kept.lastHeld < sizeof(OldNodeRecord) ? 1 : 0;
