@@ -1,7 +1,6 @@
 #include "areas/area_database.h"
 
 #include <cstdio>
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -21,20 +20,13 @@ void clearLinkSlots(AreaImage& image)
 
 }  // namespace
 
-bool writeAreaList(AreaList& areas, std::FILE* out, const std::function<void()>& afterBlock)
+bool writeAreaList(AreaList& areas, std::FILE* out)
 {
-    constexpr long blockBytes = 4 << 20;
-    long sinceBlock = 0;
     for (AreaRecord& area : areas) {
         AreaImage image = area.image;
         clearLinkSlots(image);
         if (std::fwrite(&image, sizeof image, 1, out) != 1 || writeAddressList(area.links, out) != 1) {
             return false;
-        }
-        sinceBlock += static_cast<long>(sizeof image + 21 * static_cast<std::size_t>(addressListCount(area.links)) + 1);
-        if (afterBlock && sinceBlock >= blockBytes) {
-            afterBlock();
-            sinceBlock = 0;
         }
     }
     return true;

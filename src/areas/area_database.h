@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdio>
-#include <functional>
 
 #include "areas/area_list.h"
 #include "platform/atomic_file.h"
@@ -36,9 +35,8 @@ bool writeAreaDatabase(AreaList list);
 // one replaces (see AtomicFileWriter).
 Outcome writeAreaDatabase(AreaList list, const NewFilePlace& place);
 
-// Writes the areas, in list order, to `out` as the area database holds them. `afterBlock`, when
-// given, is called each time a few MB more have been handed to the stream. False at the first
+// Writes the areas, in list order, to `out` as the area database holds them. False at the first
 // failed write.
-bool writeAreaList(AreaList& list, std::FILE* out, const std::function<void()>& afterBlock = {});
+bool writeAreaList(AreaList& list, std::FILE* out);
 
 }  // namespace zumgrade

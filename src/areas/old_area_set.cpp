@@ -238,7 +238,7 @@ void appendSortedList(const std::uint8_t* addresses, std::size_t count, std::vec
 
 bool writeConvertedAreas(const OldAreaSet& kept, std::FILE* out, const std::function<void()>& afterBlock)
 {
-    constexpr std::size_t blockBytes = std::size_t{4} << 20;
+    constexpr std::size_t blockBytes = std::size_t{1} << 20;
     std::vector<std::uint8_t> block;
     block.reserve(blockBytes + 2 * sizeof(AreaImage));
     std::vector<Arrival> arrivals;

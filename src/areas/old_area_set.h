@@ -44,7 +44,7 @@ void sortOldAreaSet(OldAreaSet& kept);
 
 // Writes the sorted areas to `out` as the area database holds them: each new record, then its
 // list in ascending address order without repeats. `afterBlock`, when given, is called once each
-// block of a few MB has been handed to the stream. False at the first failed write. May throw
+// block of about 1 MB has been handed to the stream. False at the first failed write. May throw
 // std::bad_alloc.
 bool writeConvertedAreas(const OldAreaSet& kept, std::FILE* out, const std::function<void()>& afterBlock = {});
 

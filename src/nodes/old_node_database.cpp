@@ -197,8 +197,9 @@ private:
 
 // Old records read at a time: 1.6 MB.
 constexpr std::size_t recordsPerChunk = 16384;
-// New records converted into one block before it goes to the file: 4.7 MB.
-constexpr std::size_t recordsPerBlock = 16384;
+// New records converted into one block before it goes to the file: 1.2 MB, which stays in the
+// cache until it is written.
+constexpr std::size_t recordsPerBlock = 4096;
 
 }  // namespace
 

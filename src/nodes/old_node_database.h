@@ -75,7 +75,7 @@ void sortOldNodeSet(OldNodeSet& kept);
 
 // Writes the sorted kept records, converted, to `out` as node database records: exactly the bytes
 // that writing loadOldNodeDatabase's list with writeNodeDatabase gives. The records are converted a
-// block of a few MB at a time; `afterBlock`, when given, is called once each block has been
+// block of about 1 MB at a time; `afterBlock`, when given, is called once each block has been
 // handed to the stream. False at the first failed write.
 bool writeConvertedNodes(const OldNodeSet& kept, std::uint8_t flavour, std::FILE* out,
                          const std::function<void()>& afterBlock = {});

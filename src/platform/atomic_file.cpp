@@ -238,7 +238,9 @@ void AtomicFileWriter::startWriteback()
     if (stream_ == nullptr || std::fflush(stream_) != 0) {
         return;  // the failure is kept by the sink and shows in outcome()
     }
-    if (sink_.written > writebackFrom_) {
+    // Asked for in steps of a few MB: smaller ones cost more calls than they save.
+    constexpr off_t writebackStep = off_t{4} << 20;
+    if (sink_.written - writebackFrom_ >= writebackStep) {
         fs::startWriteback(sink_.fd, writebackFrom_, sink_.written - writebackFrom_);
         writebackFrom_ = sink_.written;
     }

@@ -49,9 +49,9 @@ public:
     bool ok() const { return stream_ != nullptr && outcome().ok(); }
     std::FILE* stream() { return stream_; }
 
-    // Hands what was written so far to the system and has it start writing that to disk, without
-    // waiting, so that commit()'s fsync finds less to do. For writers of large files, between
-    // blocks; a failure shows, as for any write, in outcome().
+    // Hands what was written so far to the system and, once a few MB more have come, has it start
+    // writing them to disk, without waiting, so that commit()'s fsync finds less to do. For
+    // writers of large files, between blocks; a failure shows, as for any write, in outcome().
     void startWriteback();
 
     // Makes the written content the file's. False on any failure (including any earlier failed
