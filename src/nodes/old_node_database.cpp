@@ -114,11 +114,13 @@ public:
         }
     }
 
-    // True when `key` stands in its first slot, where most keys stand: then it is in the set.
-    // (False says nothing.) One read, and reads for many keys may wait for memory together.
-    bool holdsInFirstSlot(std::uint64_t key) const
+    // Starts reading the slot where the search for `key` begins, so that the wait for memory
+    // overlaps other work.
+    void prefetch(std::uint64_t key) const
     {
-        return !slots_.empty() && key != emptySlot && slots_[slotOf(key)] == key;
+        if (!slots_.empty()) {
+            __builtin_prefetch(&slots_[slotOf(key)]);
+        }
     }
 
 private:
@@ -180,12 +182,11 @@ public:
         return seen_.insert(key);
     }
 
-    // Marks the keys that certainly came before, for a whole chunk at once: looked up together,
-    // their waits for memory overlap, and the later inserts find their slots in the cache.
-    void markKnownRepeats(std::span<const std::uint64_t> keys, std::span<bool> repeated) const
+    // Starts the memory read for a key that isFirst will soon be asked about.
+    void prefetch(std::uint64_t key) const
     {
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            repeated[i] = !inOrder_ && seen_.holdsInFirstSlot(keys[i]);
+        if (!inOrder_) {
+            seen_.prefetch(key);
         }
     }
 
@@ -221,7 +222,6 @@ OldNodeSet readOldNodeSet(std::FILE* in, std::uint64_t fileSize)
     constexpr std::size_t chunkBytes = recordsPerChunk * sizeof(OldNodeRecord);
     const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(chunkBytes);
     const auto keys = std::make_unique_for_overwrite<std::uint64_t[]>(recordsPerChunk);  // of the chunk's records
-    const auto repeated = std::make_unique_for_overwrite<bool[]>(recordsPerChunk);
     for (;;) {
         // A short count comes only at the end of the file (or at a failed read, which the caller
         // tells); its last piece is a record cut short, taken when its address is whole.
@@ -232,11 +232,18 @@ OldNodeSet readOldNodeSet(std::FILE* in, std::uint64_t fileSize)
             std::memcpy(&address, chunk.get() + offset, sizeof address);
             keys[count++] = addressOrderKey(address);
         }
-        addresses.markKnownRepeats(std::span(keys.get(), count), std::span(repeated.get(), count));
+        // The keys' slots are read this many records ahead, so that their waits for memory overlap.
+        constexpr std::size_t readAhead = 16;
+        for (std::size_t i = 0; i < std::min(readAhead, count); ++i) {
+            addresses.prefetch(keys[i]);
+        }
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t offset = i * sizeof(OldNodeRecord);
             const std::uint64_t key = keys[i];
-            if (repeated[i] || !addresses.isFirst(key, kept)) {
+            if (i + readAhead < count) {
+                addresses.prefetch(keys[i + readAhead]);
+            }
+            if (!addresses.isFirst(key, kept)) {
                 continue;
             }
             const std::size_t held = std::min(sizeof(OldNodeRecord), got - offset);
