@@ -5,10 +5,10 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <unordered_set>
 #include <utility>
 
 #include "address/net_address.h"
+#include "areas/first_of_each_tag.h"
 #include "areas/old_area_database.h"
 #include "areas/old_area_record.h"
 #include "platform/first_of_each_key.h"
@@ -55,44 +55,6 @@ private:
     bool ended_ = false;
 };
 
-struct TagKeyHash {
-    std::size_t operator()(const AreaTagKey& key) const noexcept
-    {
-        std::size_t h = 0;
-        for (const std::uint64_t word : key.words) {
-            h = (h ^ static_cast<std::size_t>(word)) * 0x100000001b3ULL;
-        }
-        return h;
-    }
-};
-
-// Tells whether a tag comes for the first time. Tags that keep rising, as in a file written in
-// order, cost one comparison each; the first tag out of order brings in a set of all tags kept.
-class FirstOfEachTag {
-public:
-    bool isFirst(const AreaTagKey& key, const std::vector<OldAreaSet::Area>& kept)
-    {
-        if (inOrder_) {
-            if (kept.empty() || kept.back().key < key) {
-                return true;
-            }
-            if (key == kept.back().key) {
-                return false;
-            }
-            inOrder_ = false;
-            seen_.reserve(2 * kept.size());
-            for (const OldAreaSet::Area& area : kept) {
-                seen_.insert(area.key);
-            }
-        }
-        return seen_.insert(key).second;
-    }
-
-private:
-    bool inOrder_ = true;
-    std::unordered_set<AreaTagKey, TagKeyHash> seen_;
-};
-
 // The new record's first 376 bytes from as much of the old record as the file held (`held`, from
 // the tag to the whole record): bytes the file does not hold are zero, and a 16-bit value cut in
 // half is 0, as reading the old record field by field gives.
@@ -127,7 +89,7 @@ OldAreaSet readOldAreaSet(std::FILE* in, std::uint64_t fileSize)
     } catch (const std::bad_alloc&) {
     }
     StreamWindow window(in);
-    FirstOfEachTag tags;
+    FirstOfEachTag tags(static_cast<std::size_t>(fileSize / (sizeof(OldAreaImage) + 1) + 1));
     for (;;) {
         const std::size_t held = window.want(sizeof(OldAreaImage));
         if (held < tagBytes) {
@@ -138,7 +100,7 @@ OldAreaSet readOldAreaSet(std::FILE* in, std::uint64_t fileSize)
         convertRecordHead(window.data(), held, head.data());
         window.skip(held);
         const AreaTagKey key = tagKeyOf(head.data());
-        const bool first = tags.isFirst(key, kept.areas);
+        const bool first = tags.isFirst(key, kept.areas.size(), [&](std::size_t i) { return kept.areas[i].key; });
         if (first) {
             kept.areas.push_back({key, kept.bytes.size(), 0});
             kept.bytes.insert(kept.bytes.end(), head.begin(), head.end());
