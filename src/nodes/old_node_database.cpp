@@ -114,15 +114,6 @@ public:
         }
     }
 
-    // Starts reading the slot where the search for `key` begins, so that the wait for memory
-    // overlaps other work.
-    void prefetch(std::uint64_t key) const
-    {
-        if (!slots_.empty()) {
-            __builtin_prefetch(&slots_[slotOf(key)]);
-        }
-    }
-
 private:
     static constexpr std::uint64_t emptySlot = 0;
 
@@ -174,20 +165,12 @@ public:
             }
             inOrder_ = false;
             // Sized for every record the file can hold, within bounds: growing costs more.
-            seen_.reserve(std::max(kept.places.size(), std::min<std::size_t>(most_, std::size_t{1} << 21)));
+            seen_.reserve(std::max(kept.places.size(), std::min<std::size_t>(most_, std::size_t{1} << 24)));
             for (const OldNodeSet::Place& place : kept.places) {
                 seen_.insert(place.key);
             }
         }
         return seen_.insert(key);
-    }
-
-    // Starts the memory read for a key that isFirst will soon be asked about.
-    void prefetch(std::uint64_t key) const
-    {
-        if (!inOrder_) {
-            seen_.prefetch(key);
-        }
     }
 
 private:
@@ -232,17 +215,9 @@ OldNodeSet readOldNodeSet(std::FILE* in, std::uint64_t fileSize)
             std::memcpy(&address, chunk.get() + offset, sizeof address);
             keys[count++] = addressOrderKey(address);
         }
-        // The keys' slots are read this many records ahead, so that their waits for memory overlap.
-        constexpr std::size_t readAhead = 16;
-        for (std::size_t i = 0; i < std::min(readAhead, count); ++i) {
-            addresses.prefetch(keys[i]);
-        }
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t offset = i * sizeof(OldNodeRecord);
             const std::uint64_t key = keys[i];
-            if (i + readAhead < count) {
-                addresses.prefetch(keys[i + readAhead]);
-            }
             if (!addresses.isFirst(key, kept)) {
                 continue;
             }
@@ -264,12 +239,48 @@ OldNodeSet readOldNodeSet(std::FILE* in, std::uint64_t fileSize)
     }
 }
 
+namespace {
+
+// Sorts the places by key, whose values are distinct: a least-significant-digit radix sort, a
+// byte at a time, that skips the bytes in which all keys agree. Linear, where a comparison sort
+// of millions of records costs several times more. Needs room for a second copy of the places;
+// without it, a comparison sort.
+void sortByKey(std::vector<OldNodeSet::Place>& places)
+{
+    std::vector<OldNodeSet::Place> other;
+    try {
+        other.resize(places.size());
+    } catch (const std::bad_alloc&) {
+        std::sort(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+        return;
+    }
+    for (unsigned shift = 0; shift < 64; shift += 8) {
+        std::array<std::size_t, 256> counts{};
+        for (const OldNodeSet::Place& place : places) {
+            ++counts[(place.key >> shift) & 0xFF];
+        }
+        if (std::find(counts.begin(), counts.end(), places.size()) != counts.end()) {
+            continue;  // every key has the same byte here
+        }
+        std::size_t start = 0;
+        for (std::size_t& count : counts) {
+            start += std::exchange(count, start);
+        }
+        for (const OldNodeSet::Place& place : places) {
+            other[counts[(place.key >> shift) & 0xFF]++] = place;
+        }
+        places.swap(other);
+    }
+}
+
+}  // namespace
+
 void sortOldNodeSet(OldNodeSet& kept)
 {
     // No two keys are equal by now, so any sort gives the one order.
     auto byKey = [](const OldNodeSet::Place& a, const OldNodeSet::Place& b) { return a.key < b.key; };
     if (!std::is_sorted(kept.places.begin(), kept.places.end(), byKey)) {
-        std::sort(kept.places.begin(), kept.places.end(), byKey);
+        sortByKey(kept.places);
     }
 }
 
