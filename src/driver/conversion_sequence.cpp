@@ -44,7 +44,8 @@ int cannotRead(const char* fileName, const Outcome& outcome)
 // converted: below it the file's fsync is too short to be worth a thread.
 constexpr std::size_t areasWorthOverlapping = 1000;
 
-// The commit of a new file, made at once or on a second thread; wait() tells how it went.
+// The commit of the area file, made at once or on a second thread, which first releases the areas
+// written; wait() tells how it went.
 class PendingCommit {
 public:
     PendingCommit(AtomicFileWriter& writer, OldAreaSet& areas, bool inBackground)
@@ -78,7 +79,7 @@ private:
 
 // Reads the old nodes and writes them, converted, into `writer`, which is made here and not yet
 // committed; starts the disk's writeback as the blocks go out. `report` tells a failure to read.
-bool writeNewNodes(const NewFilePlace& defaultPlace, std::uint8_t flavour, ReadReport& report,
+bool writeNewNodes(const std::string& name, std::uint8_t flavour, ReadReport& report,
                    std::optional<AtomicFileWriter>& writer)
 {
     try {
@@ -87,7 +88,7 @@ bool writeNewNodes(const NewFilePlace& defaultPlace, std::uint8_t flavour, ReadR
             return false;
         }
         sortOldNodeSet(nodes);
-        writer.emplace(nodeDatabaseName, NewFilePlace{defaultPlace.name, report.source});
+        writer.emplace(nodeDatabaseName, NewFilePlace{name, report.source});
         return writer->ok() && writeConvertedNodes(nodes, flavour, writer->stream(), [&] { writer->startWriteback(); });
     } catch (const std::bad_alloc&) {
         report.outcome = notEnoughMemory();
@@ -140,7 +141,7 @@ int runConversionSequence(const OriginalNames& names)
     std::optional<AtomicFileWriter> nodeWriter;
     bool nodesWritten = false;
     if (overlap) {
-        nodesWritten = writeNewNodes({names[2], std::nullopt}, flavour, nodesRead, nodeWriter);
+        nodesWritten = writeNewNodes(names[2], flavour, nodesRead, nodeWriter);
     }
     if (!areaCommit.wait()) {
         return cannotWrite("ZUMEK.ARE", areaWriter.error());
@@ -148,7 +149,7 @@ int runConversionSequence(const OriginalNames& names)
 
     std::printf("  Converting old nodes database\n");
     if (!overlap) {
-        nodesWritten = writeNewNodes({names[2], std::nullopt}, flavour, nodesRead, nodeWriter);
+        nodesWritten = writeNewNodes(names[2], flavour, nodesRead, nodeWriter);
     }
     if (!nodesRead.outcome) {
         return cannotRead("ZUMEK.N11", nodesRead.outcome);
