@@ -1,6 +1,7 @@
 #include "areas/area_database.h"
 
 #include <cstdio>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -54,6 +55,24 @@ AreaList readAreaDatabase()
         return {};
     }
     return readAreaDatabase(in.get());
+}
+
+AreaList readAreaDatabase(ReadReport& report)
+{
+    const InputFile in = openForReading(areaDatabaseName);
+    if (!in) {
+        report = {in.openOutcome(), std::nullopt, {}};
+        return {};
+    }
+    report.source = in.attributes();
+    try {
+        AreaList areas = readAreas(in.get(), in.size(), currentAreaLayout, report.damage);
+        report.outcome = in.readOutcome();
+        return report.outcome ? std::move(areas) : AreaList{};
+    } catch (const std::bad_alloc&) {
+        report.outcome = notEnoughMemory();
+        return {};
+    }
 }
 
 AreaList readAreaDatabase(std::FILE* in)

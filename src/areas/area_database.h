@@ -8,6 +8,7 @@
 
 #include "areas/area_list.h"
 #include "platform/atomic_file.h"
+#include "platform/data_file.h"
 #include "platform/outcome.h"
 
 namespace zumgrade {
@@ -21,6 +22,12 @@ inline constexpr const char* areaDatabaseName = "zumek.are";
 // list when the file cannot be opened or holds no whole record. Costs n log n for areas in any
 // order, linear for areas stored in tag order (as this program writes them).
 AreaList readAreaDatabase();
+
+// As above, and tells in `report` what became of the reading: a failure to open or to read the
+// file (an I/O error, not its end), or too little memory, gives an empty list and the reason; on
+// success `report.source` tells the mode, owner and group of the file, and `report.damage` a last
+// list cut short or a trailing piece shorter than a record.
+AreaList readAreaDatabase(ReadReport& report);
 
 // The same from an area file open for binary reading, from where it stands to its end; the caller
 // closes it.

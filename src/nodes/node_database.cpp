@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "platform/atomic_file.h"
@@ -56,6 +57,28 @@ NodeList readNodeDatabase()
         return {};
     }
     return readNodeDatabase(file.get());
+}
+
+NodeList readNodeDatabase(ReadReport& report)
+{
+    const InputFile file = openForReading(nodeDatabaseName);
+    if (!file) {
+        report = {file.openOutcome(), std::nullopt, {}};
+        return {};
+    }
+    report.source = file.attributes();
+    try {
+        NodeList list = readNodeDatabase(file.get());
+        report.outcome = file.readOutcome();
+        if (!report.outcome) {
+            return {};
+        }
+        report.damage.trailingBytes = file.size() % sizeof(NodeRecord);
+        return list;
+    } catch (const std::bad_alloc&) {
+        report.outcome = notEnoughMemory();
+        return {};
+    }
 }
 
 NodeList readNodeDatabase(std::FILE* file)

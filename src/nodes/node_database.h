@@ -7,6 +7,7 @@
 
 #include "nodes/node_list.h"
 #include "platform/atomic_file.h"
+#include "platform/data_file.h"
 #include "platform/outcome.h"
 
 namespace zumgrade {
@@ -31,6 +32,12 @@ bool writeNodeList(NodeList& list, std::FILE* out);
 // several with the same address kept; a final part record is dropped. Empty when the file cannot
 // be opened.
 NodeList readNodeDatabase();
+
+// As above, and tells in `report` what became of the reading: a failure to open or to read the
+// file (an I/O error, not its end), or too little memory, gives an empty list and the reason; on
+// success `report.source` tells the mode, owner and group of the file, and `report.damage` the
+// bytes of a trailing piece shorter than a record.
+NodeList readNodeDatabase(ReadReport& report);
 
 // The same from a node file open for binary reading, from where it stands to its end; the caller
 // closes it.

@@ -96,6 +96,44 @@ TEST(StreamedConversion, RepeatsAtBothEndsAndTrailingBytesGiveTheExpectedFiles)
     }
 }
 
+// The readers of the new files tell the damage they find as the old-file readers do.
+TEST(StreamedConversion, CurrentFilesReadBackTellTheirDamage)
+{
+    const sample::OldDataSet set = sample::makeSampleDataSet({3, 12, 30, 4});
+    ScratchDir dir;
+    placeFiles(set, {}, {});
+    ASSERT_EQ(runHere().status, 0);
+    const Bytes areas = readFileBytes("ZUMEK.ARE");
+    const Bytes nodes = readFileBytes("ZUMEK.NOD");
+    struct Case {
+        Bytes areaFile;
+        Bytes nodeFile;
+        InputDamage areaDamage;
+        InputDamage nodeDamage;
+    };
+    auto plus = [](Bytes bytes, std::size_t extra) {
+        bytes.resize(bytes.size() + extra, 9);
+        return bytes;
+    };
+    const Case cases[] = {
+        {areas, nodes, {}, {}},
+        {plus(areas, 395), plus(nodes, 285), {false, 0, false, 395}, {false, 0, false, 285}},
+        {Bytes(areas.begin(), areas.end() - 5), nodes, {false, 0, true, 0}, {}},
+    };
+    for (const Case& c : cases) {
+        writeFileBytes("ZUMEK.ARE", c.areaFile);
+        writeFileBytes("ZUMEK.NOD", c.nodeFile);
+        ReadReport areasRead;
+        ReadReport nodesRead;
+        EXPECT_EQ(readAreaDatabase(areasRead).size(), 12u);
+        EXPECT_EQ(readNodeDatabase(nodesRead).size(), nodes.size() / 286);
+        EXPECT_TRUE(areasRead.outcome.ok());
+        EXPECT_EQ(areasRead.damage.listCutShort, c.areaDamage.listCutShort);
+        EXPECT_EQ(areasRead.damage.trailingBytes, c.areaDamage.trailingBytes);
+        EXPECT_EQ(nodesRead.damage.trailingBytes, c.nodeDamage.trailingBytes);
+    }
+}
+
 // The run's new files from old files cut short, against the files that the loaders' lists give
 // when written one record at a time.
 TEST(StreamedConversion, FilesCutShortGiveWhatTheListsGive)
