@@ -50,7 +50,7 @@ public:
     std::FILE* stream() { return stream_; }
 
     // Hands what was written so far to the system and, once a few MB more have come, has it start
-    // writing them to disk, without waiting, so that commit()'s fsync finds less to do. For
+    // writing them to disk, on a second thread, so that commit()'s fsync finds less to do. For
     // writers of large files, between blocks; a failure shows, as for any write, in outcome().
     void startWriteback();
 
@@ -86,6 +86,10 @@ private:
     bool replacing_ = false; // a file stood under finalName_ when we began, and is replaced
     std::optional<FileAttributes> like_;
     Sink sink_;
+    // Asks the system for the writeback on a thread of its own, since the request waits when the
+    // disk's queue is full, and the writing should go on meanwhile. Made once a few MB are written.
+    class Writeback;
+    std::unique_ptr<Writeback> writeback_;
     std::unique_ptr<char[]> buffer_;  // the stream's buffer
     std::FILE* stream_ = nullptr;  // owned; closed by commit() or discard()
     off_t writebackFrom_ = 0;      // where the writeback not yet asked for begins
