@@ -17,6 +17,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/first_of_each_key.h"
+
 namespace zumgrade {
 
 namespace {
@@ -224,8 +226,8 @@ bool readEntry(std::FILE* in, NetAddress& address)
 
 // An arrival's numbers and its place among the arrivals, sorted to find the repeats of sorted mode.
 struct Arrival {
-    std::uint64_t numbers;  // addressOrderKey
-    std::uint32_t order;
+    std::uint64_t key;       // addressOrderKey
+    std::uint32_t position;  // among the arrivals
 };
 
 // Sorted mode keeps the first arrival of each set of numbers. Leaves the places of the kept
@@ -234,16 +236,12 @@ void keepForSortedMode(std::span<const NetAddress> arrivals, std::pmr::vector<st
 {
     std::pmr::vector<Arrival> sorted(kept.get_allocator());
     sorted.reserve(arrivals.size());
-    for (std::uint32_t order = 0; order < arrivals.size(); ++order) {
-        sorted.push_back({addressOrderKey(arrivals[order]), order});
+    for (std::uint32_t position = 0; position < arrivals.size(); ++position) {
+        sorted.push_back({addressOrderKey(arrivals[position]), position});
     }
-    std::sort(sorted.begin(), sorted.end(), [](const Arrival& a, const Arrival& b) {
-        return a.numbers != b.numbers ? a.numbers < b.numbers : a.order < b.order;
-    });
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-        if (i == 0 || sorted[i - 1].numbers != sorted[i].numbers) {
-            kept.push_back(sorted[i].order);
-        }
+    sortKeepingFirstOfEachKey(sorted);
+    for (const Arrival& arrival : sorted) {
+        kept.push_back(arrival.position);
     }
 }
 

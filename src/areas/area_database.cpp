@@ -1,6 +1,7 @@
 #include "areas/area_database.h"
 
 #include <cstdio>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -18,8 +19,9 @@ void clearLinkSlots(AreaImage& image)
     image.previous = {};
 }
 
-// Hands every area to the stream. False at the first area that could not be handed over whole.
-bool writeAreas(AreaList& areas, std::FILE* out)
+}  // namespace
+
+bool writeAreaList(AreaList& areas, std::FILE* out)
 {
     for (AreaRecord& area : areas) {
         AreaImage image = area.image;
@@ -30,6 +32,19 @@ bool writeAreas(AreaList& areas, std::FILE* out)
     }
     return true;
 }
+
+namespace {
+
+// A current record is there only when it is whole; a trailing piece shorter than a record ends the
+// reading like the end of the file.
+std::size_t readCurrentAreaImage(std::FILE* in, AreaImage& image)
+{
+    const std::size_t held = std::fread(&image, 1, sizeof image, in);
+    clearLinkSlots(image);
+    return held;
+}
+
+constexpr AreaLayout currentAreaLayout{readCurrentAreaImage, sizeof(AreaImage)};
 
 }  // namespace
 
@@ -42,34 +57,42 @@ AreaList readAreaDatabase()
     return readAreaDatabase(in.get());
 }
 
+AreaList readAreaDatabase(ReadReport& report)
+{
+    const InputFile in = openForReading(areaDatabaseName);
+    if (!in) {
+        report = {in.openOutcome(), std::nullopt, {}};
+        return {};
+    }
+    report.source = in.attributes();
+    try {
+        AreaList areas = readAreas(in.get(), in.size(), currentAreaLayout, report.damage);
+        report.outcome = in.readOutcome();
+        return report.outcome ? std::move(areas) : AreaList{};
+    } catch (const std::bad_alloc&) {
+        report.outcome = notEnoughMemory();
+        return {};
+    }
+}
+
 AreaList readAreaDatabase(std::FILE* in)
 {
-    // A trailing piece shorter than a record ends the reading like the end of the file.
-    return readAreas(in, bytesLeftIn(in), [](std::FILE* from, AreaRecord& area, std::size_t& leftOver) {
-        leftOver = std::fread(&area.image, 1, sizeof area.image, from);
-        if (leftOver != sizeof area.image) {
-            return false;
-        }
-        clearLinkSlots(area.image);
-        return true;
-    });
+    InputDamage ignored;
+    return readAreas(in, bytesLeftIn(in), currentAreaLayout, ignored);
 }
 
-bool writeAreaDatabaseTo(std::FILE* out, AreaList& list)
-{
-    return writeAreas(list, out);
-}
-
-bool writeAreaDatabase(AreaList&& list, std::string* reason, const NewFilePlace& place)
+Outcome writeAreaDatabase(AreaList list, const NewFilePlace& place)
 {
     AreaList areas = std::move(list);  // released on return, whether written or not
     AtomicFileWriter writer(areaDatabaseName, place);
     // After a failed write nothing is committed; the writer then removes its temporary file.
-    const bool written = writer.ok() && writeAreas(areas, writer.stream()) && writer.commit();
-    if (!written && reason != nullptr) {
-        *reason = writer.error();
-    }
-    return written;
+    const bool written = writer.ok() && writeAreaList(areas, writer.stream()) && writer.commit();
+    return written ? Outcome::success() : writer.outcome();
+}
+
+bool writeAreaDatabase(AreaList list)
+{
+    return writeAreaDatabase(std::move(list), NewFilePlace{}).ok();
 }
 
 }  // namespace zumgrade

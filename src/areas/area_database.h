@@ -5,10 +5,11 @@
 #pragma once
 
 #include <cstdio>
-#include <string>
 
 #include "areas/area_list.h"
 #include "platform/atomic_file.h"
+#include "platform/data_file.h"
+#include "platform/outcome.h"
 
 namespace zumgrade {
 
@@ -22,18 +23,27 @@ inline constexpr const char* areaDatabaseName = "zumek.are";
 // order, linear for areas stored in tag order (as this program writes them).
 AreaList readAreaDatabase();
 
+// As above, and tells in `report` what became of the reading: a failure to open or to read the
+// file (an I/O error, not its end), or too little memory, gives an empty list and the reason; on
+// success `report.source` tells the mode, owner and group of the file, and `report.damage` a last
+// list cut short or a trailing piece shorter than a record.
+AreaList readAreaDatabase(ReadReport& report);
+
 // The same from an area file open for binary reading, from where it stands to its end; the caller
 // closes it.
 AreaList readAreaDatabase(std::FILE* in);
 
 // Writes the areas to the area database, all or nothing, and releases the whole list whatever
 // happens. True when the new file is in place; otherwise the file that stood there before is left
-// as it was, and `reason` (when given) receives the system's reason. `place` names the old file
-// that the new one replaces (see AtomicFileWriter).
-bool writeAreaDatabase(AreaList&& list, std::string* reason = nullptr, const NewFilePlace& place = {});
+// as it was.
+bool writeAreaDatabase(AreaList list);
 
-// Writes the areas as the file holds them to a stream open for binary writing; the list stays as
-// it is, and the caller closes the stream. False at the first write that fails.
-bool writeAreaDatabaseTo(std::FILE* out, AreaList& list);
+// The same, telling the system's reason for a failure. `place` names the old file that the new
+// one replaces (see AtomicFileWriter).
+Outcome writeAreaDatabase(AreaList list, const NewFilePlace& place);
+
+// Writes the areas, in list order, to `out` as the area database holds them. False at the first
+// failed write.
+bool writeAreaList(AreaList& list, std::FILE* out);
 
 }  // namespace zumgrade

@@ -5,6 +5,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/first_of_each_key.h"
+
 namespace zumgrade {
 namespace {
 
@@ -95,35 +97,31 @@ AreaList areaListFromRecords(std::vector<AreaRecord> records)
 
     AreaList list;
     if (std::adjacent_find(keys.begin(), keys.end(), std::greater_equal<>{}) != keys.end()) {
-        // Out of order, or with repeats. Sorted by tag and then by position, the first of each tag
-        // leads the records with that tag.
+        // Out of order, or with repeats: the first of each tag, in tag order, take the leading
+        // places; the later repeats fill the places behind them, and are released from there.
         struct Placed {
             AreaTagKey key;
             std::size_t position;
-            auto operator<=>(const Placed&) const = default;
         };
-        std::vector<Placed> order;
-        order.reserve(records.size());
+        std::vector<Placed> leads;
+        leads.reserve(records.size());
         for (std::size_t i = 0; i < records.size(); ++i) {
-            order.push_back({keys[i], i});
+            leads.push_back({keys[i], i});
         }
-        std::sort(order.begin(), order.end());
-        const auto leads = [&](std::size_t i) { return i == 0 || order[i].key != order[i - 1].key; };
+        sortKeepingFirstOfEachKey(leads);
 
-        // The first of each tag take the leading places in tag order; the later repeats fill the
-        // places behind them, and are released from there.
         std::vector<std::size_t> sources;
-        sources.reserve(order.size());
+        sources.reserve(records.size());
+        std::vector<bool> leading(records.size(), false);
         keys.clear();
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            if (leads(i)) {
-                keys.push_back(order[i].key);
-                sources.push_back(order[i].position);
-            }
+        for (const Placed& lead : leads) {
+            keys.push_back(lead.key);
+            sources.push_back(lead.position);
+            leading[lead.position] = true;
         }
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            if (!leads(i)) {
-                sources.push_back(order[i].position);
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (!leading[i]) {
+                sources.push_back(i);
             }
         }
         rearrange(records, sources);

@@ -24,15 +24,20 @@ std::string areaTag(const AreaImage& image)
     return std::string(image.tag.begin(), nul);
 }
 
-std::unique_ptr<AreaRecord> newAreaFromConfig()
+std::unique_ptr<AreaRecord> newArea(const Bytes<80>& filesListFormat, const Bytes<80>& filesListName)
 {
     auto area = std::make_unique<AreaRecord>();
     area->links = newAddressList();
-    copyText(area->image.filesListFormat, globalConfig.image.filesListFormat);
-    copyText(area->image.filesListName, globalConfig.image.filesListName);
+    copyText(area->image.filesListFormat, filesListFormat);
+    copyText(area->image.filesListName, filesListName);
     area->image.switches[4] = 1;
     area->image.switches[6] = 1;
     return area;
+}
+
+std::unique_ptr<AreaRecord> newAreaFromConfig()
+{
+    return newArea(globalConfig.image.filesListFormat, globalConfig.image.filesListName);
 }
 
 }  // namespace zumgrade

@@ -71,8 +71,11 @@ struct AreaRecord {
 // The tag as text: its bytes up to the first NUL, or all 21 when it has none.
 std::string areaTag(const AreaImage& image);
 
-// A new area in no list, from the defaults of globalConfig: all bytes zero but for the file-list
-// texts taken from the configuration and switches[4] and switches[6], which are 1; no links.
+// A new area in no list: all bytes zero but for the file-list texts given (each copied with its
+// NUL) and switches[4] and switches[6], which are 1; no links.
+std::unique_ptr<AreaRecord> newArea(const Bytes<80>& filesListFormat, const Bytes<80>& filesListName);
+
+// The same with the file-list texts of globalConfig.
 std::unique_ptr<AreaRecord> newAreaFromConfig();
 
 }  // namespace zumgrade

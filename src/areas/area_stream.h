@@ -12,23 +12,21 @@
 
 namespace zumgrade {
 
-// Fills a fresh (all zero) record from the stream in one layout; false when no further record is
-// there, with `leftOver` set to the bytes it found, too few to make a record.
-using AreaRecordReader = bool (*)(std::FILE* in, AreaRecord& record, std::size_t& leftOver);
+// How the records of one layout are read: `readImage` fills a fresh (all zero) image from the
+// stream and returns how many of the record's bytes the file held (the record's size when whole);
+// fewer than `leastHeld` make no record.
+struct AreaLayout {
+    std::size_t (*readImage)(std::FILE* in, AreaImage& image);
+    std::size_t leastHeld;
+};
 
-// Reads areas until `readRecord` finds no further record, each with its list read in sorted mode,
+// Reads areas until the stream holds no further record, each with its list read in sorted mode,
 // and puts them into an area list: ascending tags, the first area of each tag. An area whose tag
 // came before is dropped as soon as it has been read, so memory follows the areas kept, not the
 // file's size. A list that the file cuts short ends there; its area stays with the entries read
 // from it, and the next record read finds the end of the file. `fileSize` is the size of the
-// stream's file (0 when unknown), for making room up front. `damage`, when given, receives the
-// records and the list that the file cut short and the bytes at its end that make no record.
-// May throw std::bad_alloc.
-AreaList readAreas(std::FILE* in, std::uint64_t fileSize, AreaRecordReader readRecord, InputDamage* damage = nullptr);
-
-// The most areas that `bytes` of an area file of either layout can hold: every area takes at least
-// 397 bytes (its record and the byte that ends its list), but for a last one that the file cuts
-// short.
-std::size_t mostAreasIn(std::uint64_t bytes);
+// stream's file (0 when unknown), for making room up front. `damage` receives a last record or
+// list cut short and the bytes at the end too few for a record. May throw std::bad_alloc.
+AreaList readAreas(std::FILE* in, std::uint64_t fileSize, const AreaLayout& layout, InputDamage& damage);
 
 }  // namespace zumgrade

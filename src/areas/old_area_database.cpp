@@ -1,10 +1,14 @@
 #include "areas/old_area_database.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
 
-#include "address/stream_words.h"
 #include "areas/area_stream.h"
 #include "areas/old_area_record.h"
 #include "platform/data_file.h"
@@ -12,44 +16,37 @@
 namespace zumgrade {
 namespace {
 
-// Reads up to N bytes into the field; bytes that the file does not hold are left as they were.
-template <std::size_t N>
-bool readField(std::FILE* in, Bytes<N>& field, std::size_t* held = nullptr)
+constexpr std::size_t tagBytes = sizeof(AreaImage{}.tag);
+
+// Reads one old record into the image as readOldAreaRecord does, in one read; returns how many of
+// its bytes the file held.
+std::size_t readOldAreaImage(std::FILE* in, AreaImage& image)
 {
-    const std::size_t got = std::fread(field.data(), 1, N, in);
-    if (held != nullptr) {
-        *held = got;
+    std::array<std::uint8_t, sizeof(OldAreaImage)> bytes;
+    const std::size_t held = std::fread(bytes.data(), 1, bytes.size(), in);
+    if (held < tagBytes) {
+        return held;
     }
-    return got == N;
+    // The bytes up to the 16-bit values land where they stand; what the file does not hold stays.
+    constexpr std::size_t valuesAt = offsetof(OldAreaImage, values);
+    std::memcpy(&image, bytes.data(), std::min(held, valuesAt));
+    // Each 16-bit value is whole or 0; the old record's last 20 bytes have no place in the
+    // current one.
+    for (std::size_t i = 0; i < std::size(image.values); ++i) {
+        const std::size_t at = valuesAt + 2 * i;
+        image.values[i] = held >= at + 2 ? static_cast<std::int16_t>(bytes[at] | bytes[at + 1] << 8) : std::int16_t{0};
+    }
+    return held;
 }
 
-bool readOldRecord(std::FILE* from, AreaRecord& area, std::size_t& leftOver)
-{
-    return readOldAreaRecord(from, area, &leftOver) == 1;
-}
+// An area whose record the file cuts short after its tag stays, with what was read of it.
+constexpr AreaLayout oldAreaLayout{readOldAreaImage, tagBytes};
 
 }  // namespace
 
-int readOldAreaRecord(std::FILE* in, AreaRecord& record, std::size_t* tagHeld)
+int readOldAreaRecord(std::FILE* in, AreaRecord& record)
 {
-    AreaImage& image = record.image;
-    if (!readField(in, image.tag, tagHeld)) {
-        return 0;
-    }
-    // From here on an area is there; a file cut short leaves the rest of the record as it was.
-    readField(in, image.text21);
-    readField(in, image.text80a);
-    readField(in, image.text80b);
-    readField(in, image.filesListFormat);
-    readField(in, image.filesListName);
-    readField(in, image.switches);
-    for (le16& value : image.values) {
-        value = readWord(in);
-    }
-    for (std::size_t dropped = 0; dropped < std::size(OldAreaImage{}.oldValues); ++dropped) {
-        readWord(in);  // the old record's last 20 bytes have no place in the current one
-    }
-    return 1;
+    return readOldAreaImage(in, record.image) >= tagBytes ? 1 : 0;
 }
 
 AreaList loadOldAreaDatabase()
@@ -68,7 +65,7 @@ AreaList loadOldAreaDatabase(ReadReport& report)
     report.source = in.attributes();
     try {
         // An area whose record the file cuts short stays, with what was read of it.
-        AreaList areas = readAreas(in.get(), in.size(), readOldRecord, &report.damage);
+        AreaList areas = readAreas(in.get(), in.size(), oldAreaLayout, report.damage);
         report.outcome = in.readOutcome();
         return report.outcome ? std::move(areas) : AreaList{};
     } catch (const std::bad_alloc&) {
@@ -79,8 +76,12 @@ AreaList loadOldAreaDatabase(ReadReport& report)
 
 AreaList loadOldAreaDatabase(std::FILE* in, InputDamage* damage)
 {
-    // An area whose record the file cuts short stays, with what was read of it.
-    return readAreas(in, bytesLeftIn(in), readOldRecord, damage);
+    InputDamage found;
+    AreaList areas = readAreas(in, bytesLeftIn(in), oldAreaLayout, found);
+    if (damage != nullptr) {
+        *damage = found;
+    }
+    return areas;
 }
 
 }  // namespace zumgrade

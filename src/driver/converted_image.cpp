@@ -6,6 +6,7 @@
 
 #include "areas/area_database.h"
 #include "areas/old_area_database.h"
+#include "areas/old_area_set.h"
 #include "config/config_file.h"
 #include "config/old_config.h"
 #include "nodes/node_database.h"
@@ -53,13 +54,16 @@ bool convertInto(FileKind kind, std::FILE* in, std::FILE* out)
 {
     switch (kind) {
     case FileKind::config: return readOldConfigFile(in).versionFits && writeConfigTo(out);
+    // The run's own conversion, so that the bytes compared are the ones the run writes.
     case FileKind::areas: {
-        AreaList areas = loadOldAreaDatabase(in);
-        return writeAreaDatabaseTo(out, areas);
+        OldAreaSet areas = readOldAreaSet(in, 0);
+        sortOldAreaSet(areas);
+        return writeConvertedAreas(areas, out);
     }
     case FileKind::nodes: {
-        NodeList nodes = loadOldNodeDatabase(in);
-        return writeNodeDatabaseTo(out, nodes);
+        OldNodeSet nodes = readOldNodeSet(in, 0);
+        sortOldNodeSet(nodes);
+        return writeConvertedNodes(nodes, configuredFlavour(), out);
     }
     }
     return false;

@@ -50,7 +50,7 @@ public:
                 findings_.repeatedRecords.add(tag_);
             }
         } else if (heading.address != nullptr) {
-            if (!nodeKeys_.insert(nodeOrderKey(*heading.address)).second) {
+            if (!nodeKeys_.insert(addressOrderKey(*heading.address)).second) {
                 findings_.repeatedRecords.add(formatAddress(*heading.address, 1));
             }
         }

@@ -67,7 +67,12 @@ void readAsTheRunWill(CheckedFile& file, const std::string& path)
             }
             break;
         }
-        case FileKind::nodes: file.keptRecords = loadOldNodeDatabase(in.get(), &file.damage).size(); break;
+        case FileKind::nodes: {
+            const OldNodeSet nodes = readOldNodeSet(in.get(), in.size());
+            file.keptRecords = nodes.places.size();
+            file.damage = nodes.damage;
+            break;
+        }
         }
     } catch (const std::bad_alloc&) {
         file.readError = notEnoughMemory().reason();

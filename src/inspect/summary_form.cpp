@@ -37,7 +37,7 @@ void SummaryForm::beginRecord(const RecordHeading& heading)
         const auto end = std::find(heading.tag.begin(), heading.tag.end(), std::uint8_t{0});
         tags_.emplace_back(heading.tag.begin(), end);
     } else if (heading.address != nullptr) {
-        nodeKeys_.push_back(nodeOrderKey(*heading.address));
+        nodeKeys_.push_back(addressOrderKey(*heading.address));
     }
 }
 

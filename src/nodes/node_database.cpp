@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <new>
+#include <utility>
 
 #include "platform/atomic_file.h"
 #include "platform/data_file.h"
@@ -15,8 +17,9 @@ namespace {
 // stay in the cache between emptying its link slots and writing it.
 constexpr std::ptrdiff_t recordsPerBlock = 1024;
 
-// Writes the records' images with their link slots as zeros; false at the first failed write.
-bool writeRecords(NodeList& list, std::FILE* out)
+}  // namespace
+
+bool writeNodeList(NodeList& list, std::FILE* out)
 {
     for (auto block = list.begin(); block != list.end();) {
         const auto blockEnd = block + std::min(recordsPerBlock, list.end() - block);
@@ -33,23 +36,18 @@ bool writeRecords(NodeList& list, std::FILE* out)
     return true;
 }
 
-}  // namespace
-
-int writeNodeDatabase(NodeList list, std::string* reason, const NewFilePlace& place)
+Outcome writeNodeDatabase(NodeList list, const NewFilePlace& place)
 {
     AtomicFileWriter writer(nodeDatabaseName, place);
     // After a failed write nothing is committed; the writer then removes its temporary file.
-    const bool written = writer.ok() && writeRecords(list, writer.stream()) && writer.commit();
+    const bool written = writer.ok() && writeNodeList(list, writer.stream()) && writer.commit();
     freeNodeList(list);
-    if (!written && reason != nullptr) {
-        *reason = writer.error();
-    }
-    return written ? 0 : -1;
+    return written ? Outcome::success() : writer.outcome();
 }
 
-bool writeNodeDatabaseTo(std::FILE* out, NodeList& list)
+int writeNodeDatabase(NodeList list)
 {
-    return writeRecords(list, out);
+    return writeNodeDatabase(std::move(list), NewFilePlace{}) ? 0 : -1;
 }
 
 NodeList readNodeDatabase()
@@ -59,6 +57,28 @@ NodeList readNodeDatabase()
         return {};
     }
     return readNodeDatabase(file.get());
+}
+
+NodeList readNodeDatabase(ReadReport& report)
+{
+    const InputFile file = openForReading(nodeDatabaseName);
+    if (!file) {
+        report = {file.openOutcome(), std::nullopt, {}};
+        return {};
+    }
+    report.source = file.attributes();
+    try {
+        NodeList list = readNodeDatabase(file.get());
+        report.outcome = file.readOutcome();
+        if (!report.outcome) {
+            return {};
+        }
+        report.damage.trailingBytes = file.size() % sizeof(NodeRecord);
+        return list;
+    } catch (const std::bad_alloc&) {
+        report.outcome = notEnoughMemory();
+        return {};
+    }
 }
 
 NodeList readNodeDatabase(std::FILE* file)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/first_of_each_key.h"
+
 namespace zumgrade {
 
 namespace {
@@ -14,24 +16,19 @@ void emptyLinks(NodeRecord& record)
 
 }  // namespace
 
-std::uint64_t nodeOrderKey(const NetAddress& address)
-{
-    return addressOrderKey(address);
-}
-
 bool addNodeInOrder(NodeList& list, const NodeRecord& record)
 {
-    const std::uint64_t key = nodeOrderKey(record.address);
+    const std::uint64_t key = addressOrderKey(record.address);
     auto& records = list.records_;
     NodeList::iterator placed;
-    if (records.empty() || nodeOrderKey(records.back().address) < key) {
+    if (records.empty() || addressOrderKey(records.back().address) < key) {
         placed = records.insert(records.end(), record);
     } else {
         // The last record's key is not below `key`, so the search stops on a record.
         const auto at = std::partition_point(records.begin(), records.end(), [key](const NodeRecord& listed) {
-            return nodeOrderKey(listed.address) < key;
+            return addressOrderKey(listed.address) < key;
         });
-        if (nodeOrderKey(at->address) == key) {
+        if (addressOrderKey(at->address) == key) {
             return false;
         }
         placed = records.insert(at, record);
@@ -53,7 +50,7 @@ NodeList nodeListOf(std::vector<NodeRecord> records)
     std::uint64_t previousKey = 0;
     for (std::size_t i = 0; i < records.size(); ++i) {
         emptyLinks(records[i]);
-        const std::uint64_t key = nodeOrderKey(records[i].address);
+        const std::uint64_t key = addressOrderKey(records[i].address);
         inOrder = inOrder && (i == 0 || previousKey < key);
         previousKey = key;
     }
@@ -65,22 +62,18 @@ NodeList nodeListOf(std::vector<NodeRecord> records)
     // Sort positions rather than the records themselves, then copy each record once to its place.
     struct Place {
         std::uint64_t key;
-        std::size_t index;
+        std::size_t position;
     };
     std::vector<Place> places;
     places.reserve(records.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
-        places.push_back({nodeOrderKey(records[i].address), i});
+        places.push_back({addressOrderKey(records[i].address), i});
     }
-    // Stable, so that of equal keys the first given comes first; only that one is taken.
-    std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) { return a.key < b.key; });
-    const auto firstOfEachKey = std::unique(places.begin(), places.end(),
-                                            [](const Place& a, const Place& b) { return a.key == b.key; });
-    places.erase(firstOfEachKey, places.end());
+    sortKeepingFirstOfEachKey(places);
 
     list.records_.reserve(places.size());
     for (const Place& place : places) {
-        list.records_.push_back(records[place.index]);
+        list.records_.push_back(records[place.position]);
     }
     return list;
 }

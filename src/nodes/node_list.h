@@ -28,7 +28,7 @@
 namespace zumgrade {
 
 class NodeList {
-    using Records = std::vector<NodeRecord>;  // ascending by nodeOrderKey of the address
+    using Records = std::vector<NodeRecord>;  // ascending by addressOrderKey of the address
 
 public:
     using iterator = Records::iterator;
@@ -65,11 +65,6 @@ private:
 
     Records records_;
 };
-
-// The four numbers of an address packed into one number whose unsigned order is the order of
-// addressCompare: zone, then net, node and point, each a signed 16-bit number shifted by 32768
-// into 0..65535. The domain takes no part. The node list is sorted by it.
-std::uint64_t nodeOrderKey(const NetAddress& address);
 
 // Adds a copy of the record at its place by address, with both link slots emptied. When a record
 // with the same four numbers is already listed (whatever the domains), that one stays and the

@@ -21,17 +21,27 @@ void setDefaultLetters(Bytes<27>& field)
 
 }  // namespace
 
-NodeRecord nodeRecordDefaults()
+NodeRecord nodeRecordDefaults(std::uint8_t flavour)
 {
     NodeRecord record{};
     record.settings[2] = 1;
     record.settings[3] = 'A';
     record.settings[4] = 'A';
-    record.settings[5] = defaultFlavourLetter(globalConfig.image);
+    record.settings[5] = flavour;
     setDefaultLetters(record.letterSet1);
     setDefaultLetters(record.letterSet2);
     setDefaultLetters(record.letterSet3);
     return record;
+}
+
+std::uint8_t configuredFlavour()
+{
+    return defaultFlavourLetter(globalConfig.image);
+}
+
+NodeRecord nodeRecordDefaults()
+{
+    return nodeRecordDefaults(configuredFlavour());
 }
 
 std::unique_ptr<NodeRecord> newNodeRecord()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "address/net_address.h"
@@ -56,9 +57,15 @@ void forEachField(const NodeRecord& record, Visit&& visit)
 }
 
 // A record holding the defaults of a new node: all zero, the three letter sets "A".."Z",
-// settings[2] 1, settings[3] and settings[4] 'A', and settings[5] the first byte of the global
-// configuration's defaultFlavour as it stands now (0 when that text is empty).
+// settings[2] 1, settings[3] and settings[4] 'A', and settings[5] the flavour letter given.
+NodeRecord nodeRecordDefaults(std::uint8_t flavour);
+
+// The same with the first byte of the global configuration's defaultFlavour as it stands now (0
+// when that text is empty).
 NodeRecord nodeRecordDefaults();
+
+// That first byte: the flavour letter of a new node under the global configuration.
+std::uint8_t configuredFlavour();
 
 // The same defaults in a record of its own on the heap.
 std::unique_ptr<NodeRecord> newNodeRecord();

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <span>
@@ -12,6 +13,7 @@
 
 #include "nodes/old_node_record.h"
 #include "platform/data_file.h"
+#include "platform/large_pages.h"
 
 namespace zumgrade {
 
@@ -112,13 +114,6 @@ public:
         }
     }
 
-    // True when `key` stands in its first slot, where most keys stand: then it is in the set.
-    // (False says nothing.) One read, and reads for many keys may wait for memory together.
-    bool holdsInFirstSlot(std::uint64_t key) const
-    {
-        return !slots_.empty() && key != emptySlot && slots_[slotOf(key)] == key;
-    }
-
 private:
     static constexpr std::uint64_t emptySlot = 0;
 
@@ -131,7 +126,11 @@ private:
 
     void resize(std::size_t slots)
     {
-        std::vector<std::uint64_t> old = std::exchange(slots_, std::vector<std::uint64_t>(slots, emptySlot));
+        std::vector<std::uint64_t> fresh;
+        fresh.reserve(slots);
+        preferLargePages(fresh.data(), slots * sizeof(std::uint64_t));
+        fresh.assign(slots, emptySlot);
+        std::vector<std::uint64_t> old = std::exchange(slots_, std::move(fresh));
         shift_ = 64 - static_cast<unsigned>(std::countr_zero(slots_.size()));
         used_ = 0;
         for (const std::uint64_t key : old) {
@@ -147,20 +146,6 @@ private:
     bool hasEmptySlotKey_ = false;
 };
 
-using OldRecordBytes = std::array<std::uint8_t, sizeof(OldNodeRecord)>;
-
-// The old bytes of the first record of each address, in file order, each with its address key.
-// Only the last record can be cut short; `lastHeld` tells how much of it the file held.
-struct KeptRecords {
-    struct Place {
-        std::uint64_t key;
-        std::size_t index;  // into `old`
-    };
-    std::vector<OldRecordBytes> old;
-    std::vector<Place> places;  // places[i] is the key of old[i], until sorted
-    std::size_t lastHeld = sizeof(OldNodeRecord);
-};
-
 // Tells whether an address comes for the first time. Addresses that keep rising, as in a file
 // written in order, cost one comparison each; the first one out of order brings in a set of the
 // keys of all records kept.
@@ -169,7 +154,7 @@ public:
     // `most` is the most records the file can hold, to size the set once it is needed.
     explicit FirstOfEachAddress(std::size_t most) : most_(most) {}
 
-    bool isFirst(std::uint64_t key, const KeptRecords& kept)
+    bool isFirst(std::uint64_t key, const OldNodeSet& kept)
     {
         if (inOrder_) {
             if (kept.places.empty() || key > kept.places.back().key) {
@@ -180,21 +165,12 @@ public:
             }
             inOrder_ = false;
             // Sized for every record the file can hold, within bounds: growing costs more.
-            seen_.reserve(std::max(kept.places.size(), std::min<std::size_t>(most_, std::size_t{1} << 21)));
-            for (const KeptRecords::Place& place : kept.places) {
+            seen_.reserve(std::max(kept.places.size(), std::min<std::size_t>(most_, std::size_t{1} << 24)));
+            for (const OldNodeSet::Place& place : kept.places) {
                 seen_.insert(place.key);
             }
         }
         return seen_.insert(key);
-    }
-
-    // Marks the keys that certainly came before, for a whole chunk at once: looked up together,
-    // their waits for memory overlap, and the later inserts find their slots in the cache.
-    void markKnownRepeats(std::span<const std::uint64_t> keys, std::span<bool> repeated) const
-    {
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            repeated[i] = !inOrder_ && seen_.holdsInFirstSlot(keys[i]);
-        }
     }
 
 private:
@@ -203,96 +179,164 @@ private:
     KeySet seen_;
 };
 
-constexpr std::size_t recordsPerChunk = 4096;
+// Old records read at a time: 1.6 MB.
+constexpr std::size_t recordsPerChunk = 16384;
+// New records converted into one block before it goes to the file: 1.2 MB, which stays in the
+// cache until it is written.
+constexpr std::size_t recordsPerBlock = 4096;
 
-// What the end of the file held besides whole records: a last record cut short that was kept
-// (converted), or bytes that were dropped.
-void noteDamage(const KeptRecords& kept, std::size_t piece, InputDamage* damage)
-{
-    if (damage == nullptr || piece == 0) {
-        return;
-    }
-    if (piece >= sizeof(NetAddress) && kept.lastHeld < sizeof(OldNodeRecord)) {
-        ++damage->recordsCutShort;
-    } else {
-        damage->trailingBytes += piece;
-    }
-}
+}  // namespace
 
-// The first record of each address that the stream holds, in file order.
-KeptRecords readFirstOfEachAddress(std::FILE* in, std::uint64_t fileSize, InputDamage* damage)
+OldNodeSet readOldNodeSet(std::FILE* in, std::uint64_t fileSize)
 {
-    KeptRecords kept;
+    OldNodeSet kept;
     // Room for every record the file can hold, so that the records are never moved as they come;
     // only what is filled takes memory. Where even the room cannot be had, the vectors grow.
     const auto most = static_cast<std::size_t>(fileSize / sizeof(OldNodeRecord) + 1);
     try {
         kept.old.reserve(most);
         kept.places.reserve(most);
+        preferLargePages(kept.old.data(), most * sizeof(OldNodeSet::OldBytes));
+        preferLargePages(kept.places.data(), most * sizeof(OldNodeSet::Place));
     } catch (const std::bad_alloc&) {
     }
     FirstOfEachAddress addresses(most);
-    std::vector<std::uint8_t> chunk(recordsPerChunk * sizeof(OldNodeRecord));
-    std::vector<std::uint64_t> keys(recordsPerChunk);  // of the chunk's records
-    const auto repeated = std::make_unique<bool[]>(recordsPerChunk);
+    // Only the parts that the reads fill are ever touched, so a small file costs little.
+    constexpr std::size_t chunkBytes = recordsPerChunk * sizeof(OldNodeRecord);
+    const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(chunkBytes);
+    const auto keys = std::make_unique_for_overwrite<std::uint64_t[]>(recordsPerChunk);  // of the chunk's records
     for (;;) {
         // A short count comes only at the end of the file (or at a failed read, which the caller
         // tells); its last piece is a record cut short, taken when its address is whole.
-        const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), in);
+        const std::size_t got = std::fread(chunk.get(), 1, chunkBytes, in);
         std::size_t count = 0;
         for (std::size_t offset = 0; offset + sizeof(NetAddress) <= got; offset += sizeof(OldNodeRecord)) {
             NetAddress address{};
-            std::memcpy(&address, chunk.data() + offset, sizeof address);
-            keys[count++] = nodeOrderKey(address);
+            std::memcpy(&address, chunk.get() + offset, sizeof address);
+            keys[count++] = addressOrderKey(address);
         }
-        addresses.markKnownRepeats(std::span(keys).first(count), std::span(repeated.get(), count));
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t offset = i * sizeof(OldNodeRecord);
             const std::uint64_t key = keys[i];
-            if (repeated[i] || !addresses.isFirst(key, kept)) {
+            if (!addresses.isFirst(key, kept)) {
                 continue;
             }
             const std::size_t held = std::min(sizeof(OldNodeRecord), got - offset);
-            OldRecordBytes& bytes = kept.old.emplace_back();
-            std::copy_n(chunk.data() + offset, held, bytes.begin());
+            OldNodeSet::OldBytes& bytes = kept.old.emplace_back();
+            std::copy_n(chunk.get() + offset, held, bytes.begin());
             kept.places.push_back({key, kept.places.size()});
             kept.lastHeld = held;
         }
-        if (got < chunk.size()) {
-            noteDamage(kept, got % sizeof(OldNodeRecord), damage);
+        if (got < chunkBytes) {
+            const std::size_t piece = got % sizeof(OldNodeRecord);
+            if (piece >= sizeof(NetAddress)) {
+                kept.damage.recordsCutShort = kept.lastHeld < sizeof(OldNodeRecord) ? 1 : 0;
+            } else {
+                kept.damage.trailingBytes = piece;
+            }
             return kept;
         }
     }
 }
 
-// The kept records converted, in address order.
-std::vector<NodeRecord> convertInAddressOrder(KeptRecords& kept)
+namespace {
+
+// Sorts the places by key, whose values are distinct: a least-significant-digit radix sort, a
+// byte at a time, that skips the bytes in which all keys agree. Linear, where a comparison sort
+// of millions of records costs several times more. Needs room for a second copy of the places;
+// without it, a comparison sort.
+void sortByKey(std::vector<OldNodeSet::Place>& places)
 {
-    // No two keys are equal by now, so any sort gives the one order.
-    auto byKey = [](const KeptRecords::Place& a, const KeptRecords::Place& b) { return a.key < b.key; };
-    if (!std::is_sorted(kept.places.begin(), kept.places.end(), byKey)) {
-        std::sort(kept.places.begin(), kept.places.end(), byKey);
+    std::vector<OldNodeSet::Place> other;
+    try {
+        other.resize(places.size());
+    } catch (const std::bad_alloc&) {
+        std::sort(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+        return;
     }
-    // The defaults depend only on the configuration, which does not change while loading.
-    const NodeRecord defaults = nodeRecordDefaults();
-    std::vector<NodeRecord> records;
-    records.reserve(kept.places.size());
-    for (const KeptRecords::Place& place : kept.places) {
-        const std::size_t held = place.index + 1 == kept.old.size() ? kept.lastHeld : sizeof(OldNodeRecord);
-        convertOldNodeRecord(std::span<const std::uint8_t>(kept.old[place.index]).first(held), records.emplace_back(defaults));
+    for (unsigned shift = 0; shift < 64; shift += 8) {
+        std::array<std::size_t, 256> counts{};
+        for (const OldNodeSet::Place& place : places) {
+            ++counts[(place.key >> shift) & 0xFF];
+        }
+        if (std::find(counts.begin(), counts.end(), places.size()) != counts.end()) {
+            continue;  // every key has the same byte here
+        }
+        std::size_t start = 0;
+        for (std::size_t& count : counts) {
+            start += std::exchange(count, start);
+        }
+        for (const OldNodeSet::Place& place : places) {
+            other[counts[(place.key >> shift) & 0xFF]++] = place;
+        }
+        places.swap(other);
     }
-    return records;
 }
 
 }  // namespace
 
-NodeList loadOldNodeDatabase()
+void sortOldNodeSet(OldNodeSet& kept)
 {
-    ReadReport ignored;
-    return loadOldNodeDatabase(ignored);
+    // No two keys are equal by now, so any sort gives the one order.
+    auto byKey = [](const OldNodeSet::Place& a, const OldNodeSet::Place& b) { return a.key < b.key; };
+    if (!std::is_sorted(kept.places.begin(), kept.places.end(), byKey)) {
+        sortByKey(kept.places);
+    }
 }
 
-NodeList loadOldNodeDatabase(ReadReport& report)
+namespace {
+
+// Converts the kept records, from `from` on in address order, into `block` until it is full or
+// the records are done; returns how many were converted.
+std::size_t convertBlock(const OldNodeSet& kept, std::size_t from, const NodeRecord& defaults, std::vector<NodeRecord>& block)
+{
+    // The old records are read in address order, so at random: their reads are started this many
+    // records ahead, so that their waits for memory overlap.
+    constexpr std::size_t readAhead = 16;
+    const std::size_t count = std::min(block.size(), kept.places.size() - from);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (from + i + readAhead < kept.places.size()) {
+            const std::uint8_t* ahead = kept.old[kept.places[from + i + readAhead].position].data();
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + sizeof(OldNodeRecord) - 1);
+        }
+        const std::size_t position = kept.places[from + i].position;
+        const std::size_t held = position + 1 == kept.old.size() ? kept.lastHeld : sizeof(OldNodeRecord);
+        block[i] = defaults;
+        convertOldNodeRecord(std::span<const std::uint8_t>(kept.old[position]).first(held), block[i]);
+    }
+    return count;
+}
+
+}  // namespace
+
+bool writeConvertedNodes(const OldNodeSet& kept, std::uint8_t flavour, std::FILE* out, const std::function<void()>& afterBlock)
+{
+    const NodeRecord defaults = nodeRecordDefaults(flavour);
+    std::vector<NodeRecord> block(std::min(recordsPerBlock, kept.places.size()));
+    for (std::size_t done = 0; done < kept.places.size();) {
+        const std::size_t count = convertBlock(kept, done, defaults, block);
+        if (std::fwrite(block.data(), sizeof(NodeRecord), count, out) != count) {
+            return false;
+        }
+        done += count;
+        if (afterBlock) {
+            afterBlock();
+        }
+    }
+    return true;
+}
+
+NodeList nodeListOf(const OldNodeSet& kept, std::uint8_t flavour)
+{
+    const NodeRecord defaults = nodeRecordDefaults(flavour);
+    std::vector<NodeRecord> records(kept.places.size());
+    convertBlock(kept, 0, defaults, records);
+    // In strict address order, so the list takes the records over as they stand.
+    return nodeListOf(std::move(records));
+}
+
+OldNodeSet readOldNodeSet(ReadReport& report)
 {
     const InputFile file = openForReading(oldNodeDatabaseName);
     if (!file) {
@@ -301,25 +345,55 @@ NodeList loadOldNodeDatabase(ReadReport& report)
     }
     report.source = file.attributes();
     try {
-        KeptRecords kept = readFirstOfEachAddress(file.get(), file.size(), &report.damage);
+        OldNodeSet kept = readOldNodeSet(file.get(), file.size());
         report.outcome = file.readOutcome();
         if (!report.outcome) {
             return {};
         }
-        std::vector<NodeRecord> records = convertInAddressOrder(kept);
-        kept = {};
-        // In strict address order by now, so the list takes the records over as they stand.
-        return nodeListOf(std::move(records));
+        report.damage = kept.damage;
+        return kept;
     } catch (const std::bad_alloc&) {
         report.outcome = notEnoughMemory();
         return {};
     }
 }
 
-NodeList loadOldNodeDatabase(std::FILE* file, InputDamage* damage)
+NodeList loadOldNodeDatabase()
 {
-    KeptRecords kept = readFirstOfEachAddress(file, bytesLeftIn(file), damage);
-    return nodeListOf(convertInAddressOrder(kept));
+    ReadReport ignored;
+    return loadOldNodeDatabase(ignored, configuredFlavour());
+}
+
+NodeList loadOldNodeDatabase(ReadReport& report)
+{
+    return loadOldNodeDatabase(report, configuredFlavour());
+}
+
+NodeList loadOldNodeDatabase(ReadReport& report, std::uint8_t flavour)
+{
+    OldNodeSet kept = readOldNodeSet(report);
+    if (!report.outcome) {
+        return {};
+    }
+    try {
+        sortOldNodeSet(kept);
+        return nodeListOf(kept, flavour);
+    } catch (const std::bad_alloc&) {
+        report.outcome = notEnoughMemory();
+        return {};
+    }
+}
+
+NodeList loadOldNodeDatabase(std::FILE* file)
+{
+    return loadOldNodeDatabase(file, configuredFlavour());
+}
+
+NodeList loadOldNodeDatabase(std::FILE* file, std::uint8_t flavour)
+{
+    OldNodeSet kept = readOldNodeSet(file, bytesLeftIn(file));
+    sortOldNodeSet(kept);
+    return nodeListOf(kept, flavour);
 }
 
 }  // namespace zumgrade

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "platform/case_blind_names.h"
 #include "platform/file_system.h"
@@ -55,6 +58,58 @@ std::string describeOwner(uid_t owner, gid_t group)
 
 }  // namespace
 
+class AtomicFileWriter::Writeback {
+public:
+    explicit Writeback(int fd) : fd_(fd), thread_([this] { run(); }) {}
+    Writeback(const Writeback&) = delete;
+    Writeback& operator=(const Writeback&) = delete;
+    // Waits for the request in progress, if any; the ones not yet begun are dropped.
+    ~Writeback()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+
+    // Asks for the writeback of the file's first `bytes`.
+    void request(off_t bytes)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            requested_ = bytes;
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void run()
+    {
+        off_t done = 0;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stopping_ || requested_ > done; });
+            if (stopping_) {
+                return;
+            }
+            const off_t upTo = requested_;
+            lock.unlock();
+            fs::startWriteback(fd_, done, upTo - done);
+            done = upTo;
+            lock.lock();
+        }
+    }
+
+    int fd_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    off_t requested_ = 0;
+    bool stopping_ = false;
+    std::thread thread_;  // last: it starts once the rest is ready
+};
+
 ssize_t AtomicFileWriter::writeToSink(void* cookie, const char* data, size_t size)
 {
     auto* sink = static_cast<Sink*>(cookie);
@@ -68,6 +123,7 @@ ssize_t AtomicFileWriter::writeToSink(void* cookie, const char* data, size_t siz
             return done > 0 ? static_cast<ssize_t>(done) : -1;
         }
         done += static_cast<size_t>(n);
+        sink->written += n;
     }
     return static_cast<ssize_t>(done);
 }
@@ -126,7 +182,10 @@ AtomicFileWriter::AtomicFileWriter(std::string_view finalName, const std::option
         discard();
         return;
     }
-    std::setvbuf(stream_, nullptr, _IOFBF, 1 << 16);
+    // Large writes: the stream's own buffer would be a few KB whatever size is asked for.
+    constexpr std::size_t bufferSize = std::size_t{1} << 20;
+    buffer_ = std::make_unique_for_overwrite<char[]>(bufferSize);
+    std::setvbuf(stream_, buffer_.get(), _IOFBF, bufferSize);
 }
 
 AtomicFileWriter::~AtomicFileWriter()
@@ -151,6 +210,7 @@ void AtomicFileWriter::fail(int err)
 
 void AtomicFileWriter::discard()
 {
+    writeback_.reset();  // before its file is closed
     if (stream_ != nullptr) {
         std::fclose(stream_);  // an unnamed temporary vanishes with its last descriptor
         stream_ = nullptr;
@@ -230,6 +290,22 @@ bool AtomicFileWriter::putInPlace()
     return true;
 }
 
+void AtomicFileWriter::startWriteback()
+{
+    if (stream_ == nullptr || std::fflush(stream_) != 0) {
+        return;  // the failure is kept by the sink and shows in outcome()
+    }
+    // Asked for in steps of a few MB: smaller ones cost more calls than they save.
+    constexpr off_t writebackStep = off_t{4} << 20;
+    if (sink_.written - writebackFrom_ >= writebackStep) {
+        if (writeback_ == nullptr) {
+            writeback_ = std::make_unique<Writeback>(sink_.fd);
+        }
+        writeback_->request(sink_.written);
+        writebackFrom_ = sink_.written;
+    }
+}
+
 bool AtomicFileWriter::commit()
 {
     if (stream_ == nullptr || !outcome().ok()) {
@@ -246,6 +322,7 @@ bool AtomicFileWriter::commit()
         discard();
         return false;
     }
+    writeback_.reset();  // the fsync does the rest
     if (fs::syncFile(sink_.fd) != 0) {
         fail(errno);
         discard();

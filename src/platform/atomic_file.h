@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,11 @@ public:
     bool ok() const { return stream_ != nullptr && outcome().ok(); }
     std::FILE* stream() { return stream_; }
 
+    // Hands what was written so far to the system and, once a few MB more have come, has it start
+    // writing them to disk, on a second thread, so that commit()'s fsync finds less to do. For
+    // writers of large files, between blocks; a failure shows, as for any write, in outcome().
+    void startWriteback();
+
     // Makes the written content the file's. False on any failure (including any earlier failed
     // write on stream()); error() then tells the system's reason.
     bool commit();
@@ -69,6 +75,7 @@ private:
     struct Sink {
         int fd = -1;
         int firstError = 0;
+        off_t written = 0;  // bytes handed to the file
     };
     static ssize_t writeToSink(void* cookie, const char* data, size_t size);
     static int closeSink(void* cookie);
@@ -79,7 +86,13 @@ private:
     bool replacing_ = false; // a file stood under finalName_ when we began, and is replaced
     std::optional<FileAttributes> like_;
     Sink sink_;
+    // Asks the system for the writeback on a thread of its own, since the request waits when the
+    // disk's queue is full, and the writing should go on meanwhile. Made once a few MB are written.
+    class Writeback;
+    std::unique_ptr<Writeback> writeback_;
+    std::unique_ptr<char[]> buffer_;  // the stream's buffer
     std::FILE* stream_ = nullptr;  // owned; closed by commit() or discard()
+    off_t writebackFrom_ = 0;      // where the writeback not yet asked for begins
     Outcome failure_;
 };
 

@@ -73,7 +73,10 @@ InputFile openForReading(std::string_view name)
         file.source_.reset();
         return file;
     }
-    std::setvbuf(file.stream_.get(), nullptr, _IOFBF, 1 << 16);
+    // Large reads: the stream's own buffer would be a few KB whatever size is asked for.
+    constexpr std::size_t bufferSize = std::size_t{1} << 20;
+    file.buffer_ = std::make_unique_for_overwrite<char[]>(bufferSize);
+    std::setvbuf(file.stream_.get(), file.buffer_.get(), _IOFBF, bufferSize);
     file.openOutcome_ = Outcome::success();
     return file;
 }

@@ -38,6 +38,7 @@ public:
     {
         stream_.reset();  // closed while the source it reads through still lives
         source_ = std::move(other.source_);
+        buffer_ = std::move(other.buffer_);
         stream_ = std::move(other.stream_);
         openOutcome_ = std::move(other.openOutcome_);
         attributes_ = other.attributes_;
@@ -69,15 +70,16 @@ private:
     static int closeSource(void* cookie);
 
     std::unique_ptr<Source> source_;  // outlives the stream, which reads through it
+    std::unique_ptr<char[]> buffer_;  // the stream's buffer, which outlives it too
     FilePtr stream_;
     Outcome openOutcome_ = Outcome::failure(ENOENT);
     FileAttributes attributes_;
     std::uint64_t size_ = 0;
 };
 
-// What became of reading a data file: success, or why it could not be read whole; and, once it
-// was open, the mode, owner and group of the file read, for the new file that takes its place;
-// and the damage that the reader converted by the layout's rules.
+// What became of reading a data file: success, or why it could not be read whole; once it was
+// open, the mode, owner and group of the file read, for the new file that takes its place; and
+// what the reader found damaged but still converted.
 struct ReadReport {
     Outcome outcome;
     std::optional<FileAttributes> source;

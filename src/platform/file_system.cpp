@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -22,8 +23,9 @@ struct Fault {
 
 constexpr std::size_t callKinds = std::size(allCalls);
 
-// Counts and faults for the whole process: the run is single-threaded.
-std::array<unsigned, callKinds> counts{};
+// Counts and faults for the whole process. The run may make calls from two threads at once, so
+// the counts are atomic; faults are set and reset only while no run is in progress.
+std::array<std::atomic<unsigned>, callKinds> counts{};
 std::vector<Fault> faults;
 
 // Counts the call; true (with errno set) when a fault says that this one fails.
@@ -148,6 +150,11 @@ int changeOwner(int fd, uid_t owner, gid_t group)
     return injected(Call::changeOwner) ? -1 : ::fchown(fd, owner, group);
 }
 
+int startWriteback(int fd, off_t offset, off_t length)
+{
+    return ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+}
+
 int unlink(const char* path)
 {
     return ::unlink(path);
@@ -168,7 +175,9 @@ void failCall(Call call, unsigned nth, int error, unsigned times)
 void resetFaults()
 {
     faults.clear();
-    counts.fill(0);
+    for (std::atomic<unsigned>& count : counts) {
+        count = 0;
+    }
 }
 
 unsigned callsMade(Call call)

@@ -45,6 +45,10 @@ int link(const char* from, const char* to);
 int linkUnnamed(int fd, const char* to);
 int changeMode(int fd, mode_t mode);
 int changeOwner(int fd, uid_t owner, gid_t group);
+// Asks the system to start writing the given range of the file to disk, without waiting for it
+// (sync_file_range), so that a later fsync has less left to do. Not made to fail: it is only a
+// hint, and fsync still reports what fails.
+int startWriteback(int fd, off_t offset, off_t length);
 // Not made to fail: removing and closing are what the program does after a failure.
 int unlink(const char* path);
 int close(int fd);

@@ -123,14 +123,13 @@ TEST(AreaDatabase, FailedWriteIsReportedAndLeavesTheOldFile)
         test::ScratchDir dir;
         test::writeFileBytes("ZUMEK.ARE", previous);
         AreaList areas = someAreas(c.areas);
-        std::string reason;
-        bool written = true;
+        Outcome written;
         {
             FileSizeLimit limit(c.limit);
-            written = writeAreaDatabase(std::move(areas), &reason);
+            written = writeAreaDatabase(std::move(areas), NewFilePlace{});
         }
-        EXPECT_FALSE(written);
-        EXPECT_FALSE(reason.empty());
+        EXPECT_FALSE(written.ok());
+        EXPECT_FALSE(written.reason().empty());
         EXPECT_TRUE(areas.empty());
         EXPECT_EQ(test::directoryEntries(), std::vector<std::string>{"ZUMEK.ARE"});
         EXPECT_EQ(test::readFileBytes("ZUMEK.ARE"), previous);
@@ -141,9 +140,9 @@ TEST(AreaDatabase, WriteThatCannotReplaceTheFileIsReported)
 {
     test::ScratchDir dir;
     ASSERT_EQ(mkdir("zumek.are", 0755), 0);
-    std::string reason;
-    EXPECT_FALSE(writeAreaDatabase(someAreas(2), &reason));
-    EXPECT_FALSE(reason.empty());
+    const Outcome written = writeAreaDatabase(someAreas(2), NewFilePlace{});
+    EXPECT_FALSE(written.ok());
+    EXPECT_FALSE(written.reason().empty());
     EXPECT_EQ(test::directoryEntries(), std::vector<std::string>{"zumek.are"});
 }
 

@@ -289,7 +289,7 @@ TEST(Installation, RunningOutOfMemoryEndsWithStatusFour)
     }
     ScratchDir dir;
     placeSample();
-    writeNodeFile(600'000, false);  // 59 MB old, 172 MB new
+    writeNodeFile(1'200'000, false);  // 118 MB old, all of it kept
     const auto run = runProgram(ZUMGRADE_EXE, {}, withAddressSpace(smallAddressSpace));
     EXPECT_EQ(run.exitStatus, 4) << run.out << run.err;
     EXPECT_TRUE(run.out.ends_with("  ERROR : Cannot read ZUMEK.N11\n  Not enough memory\n\n")) << run.out;

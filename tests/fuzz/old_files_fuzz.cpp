@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the readers of the old files and the current files, and writes what
-// they made of them. The first input byte picks the file kind; the rest is the file's content.
+// they made of them; the streamed conversion of an old file must give the same bytes as its list. The first input byte picks the file kind; the rest is the file's content.
 // Built only with -DZUMGRADE_FUZZ=ON and clang (libFuzzer).
 #include <unistd.h>
 
@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "areas/area_database.h"
 #include "areas/old_area_database.h"
+#include "areas/old_area_set.h"
 #include "config/config_file.h"
 #include "config/old_config.h"
 #include "nodes/node_database.h"
@@ -46,6 +48,33 @@ void writeFile(const char* name, const std::uint8_t* data, std::size_t size)
     }
 }
 
+std::vector<std::uint8_t> readFile(const char* name)
+{
+    std::vector<std::uint8_t> bytes;
+    if (std::FILE* f = std::fopen(name, "rb")) {
+        for (int c; (c = std::fgetc(f)) != EOF;) {
+            bytes.push_back(static_cast<std::uint8_t>(c));
+        }
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+// What a writer gives into a stream of memory.
+template <typename Write>
+std::vector<std::uint8_t> writtenBy(Write&& write)
+{
+    char* buffer = nullptr;
+    std::size_t length = 0;
+    std::FILE* out = open_memstream(&buffer, &length);
+    if (out == nullptr || !write(out) || std::fclose(out) != 0) {
+        std::abort();
+    }
+    std::vector<std::uint8_t> bytes(buffer, buffer + length);
+    std::free(buffer);
+    return bytes;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -64,14 +93,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             writeConfig();
         }
         break;
-    case 1:
+    case 1: {
+        // The run's streamed conversion must give the bytes that the area list gives.
         writeFile("zumek.a11", content, length);
         writeAreaDatabase(loadOldAreaDatabase());
+        ReadReport report;
+        OldAreaSet areas = readOldAreaSet(report);
+        sortOldAreaSet(areas);
+        if (writtenBy([&](std::FILE* out) { return writeConvertedAreas(areas, out); }) != readFile("zumek.are")) {
+            std::abort();
+        }
         break;
-    case 2:
+    }
+    case 2: {
+        // The same for the nodes.
         writeFile("zumek.n11", content, length);
         writeNodeDatabase(loadOldNodeDatabase());
+        ReadReport report;
+        OldNodeSet nodes = readOldNodeSet(report);
+        sortOldNodeSet(nodes);
+        if (writtenBy([&](std::FILE* out) { return writeConvertedNodes(nodes, configuredFlavour(), out); }) !=
+            readFile("zumek.nod")) {
+            std::abort();
+        }
         break;
+    }
     case 3:
         writeFile("zumek.are", content, length);
         writeAreaDatabase(readAreaDatabase());

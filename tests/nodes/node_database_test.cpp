@@ -56,9 +56,9 @@ TEST(WriteNodeDatabase, WritesTheRecordsInAddressOrderWithZeroLinksAndReadsThemB
     for (const NodeRecord* record : {&c, &a, &b}) {
         addNodeInOrder(list, *record);
     }
-    std::string reason = "untouched";
-    EXPECT_EQ(writeNodeDatabase(std::move(list), &reason), 0);
-    EXPECT_EQ(reason, "untouched");
+    const Outcome written = writeNodeDatabase(std::move(list), NewFilePlace{});
+    EXPECT_TRUE(written.ok());
+    EXPECT_EQ(written.reason(), "");
 
     const auto expected = fileOf({withEmptyLinks(a), withEmptyLinks(b), withEmptyLinks(c)});
     EXPECT_EQ(readFileBytes("zumek.nod"), expected);
@@ -120,16 +120,15 @@ TEST(WriteNodeDatabase, AFailedWriteIsReportedAndLeavesTheOldFile)
         addNodeInOrder(list, nodeAt(makeAddress(1, 1, node, 0)));
     }
 
-    std::string reason;
-    int result = 0;
+    Outcome result;
     {
         const FileSizeLimit limit(100000);
         ASSERT_TRUE(limit.ok());
-        result = writeNodeDatabase(std::move(list), &reason);
+        result = writeNodeDatabase(std::move(list), NewFilePlace{});
     }
 
-    EXPECT_EQ(result, -1);
-    EXPECT_EQ(reason, std::strerror(EFBIG));
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.reason(), std::strerror(EFBIG));
     EXPECT_EQ(readFileBytes("zumek.nod"), old);
     EXPECT_EQ(directoryEntries(), std::vector<std::string>{"zumek.nod"});
 }
@@ -140,9 +139,9 @@ TEST(WriteNodeDatabase, AFileThatCannotBePutInPlaceIsReported)
     std::filesystem::create_directory("zumek.nod");
     NodeList list;
     addNodeInOrder(list, nodeAt(makeAddress(1, 1, 1, 0)));
-    std::string reason;
-    EXPECT_EQ(writeNodeDatabase(std::move(list), &reason), -1);
-    EXPECT_FALSE(reason.empty());
+    const Outcome result = writeNodeDatabase(std::move(list), NewFilePlace{});
+    EXPECT_FALSE(result.ok());
+    EXPECT_FALSE(result.reason().empty());
     EXPECT_EQ(directoryEntries(), std::vector<std::string>{"zumek.nod"});
 }
 

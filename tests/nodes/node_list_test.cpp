@@ -108,8 +108,8 @@ TEST(NodeOrderKey, OrdersAsAddressCompareDoes)
             b.zone = a.zone;  // also pairs that agree in the first numbers
             b.net = i % 2 ? a.net : b.net;
         }
-        const std::uint64_t ka = nodeOrderKey(a);
-        const std::uint64_t kb = nodeOrderKey(b);
+        const std::uint64_t ka = addressOrderKey(a);
+        const std::uint64_t kb = addressOrderKey(b);
         ASSERT_EQ(sign(addressCompare(a, b)), (ka > kb) - (ka < kb)) << i;
     }
 }

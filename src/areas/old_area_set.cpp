@@ -1,0 +1,227 @@
+#include "areas/old_area_set.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "address/net_address.h"
+#include "areas/first_of_each_tag.h"
+#include "areas/old_area_database.h"
+#include "areas/old_area_record.h"
+#include "platform/first_of_each_key.h"
+#include "platform/large_pages.h"
+
+namespace zumgrade {
+namespace {
+
+constexpr std::size_t tagBytes = sizeof(AreaImage{}.tag);
+constexpr std::size_t keptRecordBytes = offsetof(AreaImage, links);  // 376: from the old record
+constexpr std::size_t entryBytes = 1 + sizeof(NetAddress);           // marker and address
+
+// A window on the stream: asks for as many bytes as a step needs, and refills from large reads.
+class StreamWindow {
+public:
+    // Only the part of the buffer that a read fills is ever touched, so a small file costs little.
+    explicit StreamWindow(std::FILE* in) : in_(in), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(size)) {}
+
+    // Makes up to `count` bytes available and returns how many are (fewer only at the end).
+    std::size_t want(std::size_t count)
+    {
+        if (end_ - begin_ < count && !ended_) {
+            std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+            end_ -= begin_;
+            begin_ = 0;
+            while (end_ < size && !ended_) {
+                const std::size_t got = std::fread(buffer_.get() + end_, 1, size - end_, in_);
+                end_ += got;
+                ended_ = got == 0;
+            }
+        }
+        return std::min(count, end_ - begin_);
+    }
+    const std::uint8_t* data() const { return buffer_.get() + begin_; }
+    void skip(std::size_t count) { begin_ += count; }
+
+private:
+    static constexpr std::size_t size = std::size_t{1} << 20;
+
+    std::FILE* in_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    bool ended_ = false;
+};
+
+// The new record's first 376 bytes from as much of the old record as the file held (`held`, from
+// the tag to the whole record): bytes the file does not hold are zero, and a 16-bit value cut in
+// half is 0, as reading the old record field by field gives.
+void convertRecordHead(const std::uint8_t* old, std::size_t held, std::uint8_t* head)
+{
+    constexpr std::size_t valuesAt = offsetof(OldAreaImage, values);
+    std::memset(head, 0, keptRecordBytes);
+    std::memcpy(head, old, std::min(held, valuesAt));
+    for (std::size_t at = valuesAt; at + 2 <= keptRecordBytes && at + 2 <= held; at += 2) {
+        head[at] = old[at];
+        head[at + 1] = old[at + 1];
+    }
+}
+
+AreaTagKey tagKeyOf(const std::uint8_t* head)
+{
+    AreaImage image{};
+    std::memcpy(&image.tag, head, tagBytes);
+    return areaTagKey(image);
+}
+
+}  // namespace
+
+OldAreaSet readOldAreaSet(std::FILE* in, std::uint64_t fileSize)
+{
+    OldAreaSet kept;
+    // Room for what the file can hold; only what is filled takes memory.
+    try {
+        kept.bytes.reserve(static_cast<std::size_t>(fileSize));
+        preferLargePages(kept.bytes.data(), static_cast<std::size_t>(fileSize));
+        kept.areas.reserve(static_cast<std::size_t>(fileSize / (sizeof(OldAreaImage) + 1) + 1));
+    } catch (const std::bad_alloc&) {
+    }
+    StreamWindow window(in);
+    FirstOfEachTag tags(static_cast<std::size_t>(fileSize / (sizeof(OldAreaImage) + 1) + 1));
+    for (;;) {
+        const std::size_t held = window.want(sizeof(OldAreaImage));
+        if (held < tagBytes) {
+            kept.damage.trailingBytes = held;
+            return kept;
+        }
+        std::array<std::uint8_t, keptRecordBytes> head;
+        convertRecordHead(window.data(), held, head.data());
+        window.skip(held);
+        const AreaTagKey key = tagKeyOf(head.data());
+        const bool first = tags.isFirst(key, kept.areas.size(), [&](std::size_t i) { return kept.areas[i].key; });
+        if (first) {
+            kept.areas.push_back({key, kept.bytes.size(), 0});
+            kept.bytes.insert(kept.bytes.end(), head.begin(), head.end());
+        }
+        if (held < sizeof(OldAreaImage)) {
+            kept.damage.recordsCutShort = 1;  // the file ends inside it: no list follows
+            return kept;
+        }
+        // The list: entries up to a marker 0; whole entries only, to the end of the file at most.
+        for (;;) {
+            const std::size_t got = window.want(entryBytes);
+            if (got == 0) {
+                kept.damage.listCutShort = true;
+                break;
+            }
+            if (window.data()[0] == 0) {
+                window.skip(1);  // the list's end marker
+                break;
+            }
+            if (got < entryBytes) {
+                kept.damage.listCutShort = true;
+                window.skip(got);
+                break;
+            }
+            if (first) {
+                kept.bytes.insert(kept.bytes.end(), window.data() + 1, window.data() + entryBytes);
+                ++kept.areas.back().entries;
+            }
+            window.skip(entryBytes);
+        }
+    }
+}
+
+OldAreaSet readOldAreaSet(ReadReport& report)
+{
+    const InputFile in = openForReading(oldAreaDatabaseName);
+    if (!in) {
+        report = {in.openOutcome(), std::nullopt, {}};
+        return {};
+    }
+    report.source = in.attributes();
+    try {
+        OldAreaSet kept = readOldAreaSet(in.get(), in.size());
+        report.outcome = in.readOutcome();
+        if (!report.outcome) {
+            return {};
+        }
+        report.damage = kept.damage;
+        return kept;
+    } catch (const std::bad_alloc&) {
+        report.outcome = notEnoughMemory();
+        return {};
+    }
+}
+
+void sortOldAreaSet(OldAreaSet& kept)
+{
+    // No two tags are equal by now, so any sort gives the one order.
+    auto byKey = [](const OldAreaSet::Area& a, const OldAreaSet::Area& b) { return a.key < b.key; };
+    if (!std::is_sorted(kept.areas.begin(), kept.areas.end(), byKey)) {
+        std::sort(kept.areas.begin(), kept.areas.end(), byKey);
+    }
+}
+
+namespace {
+
+struct Arrival {
+    std::uint64_t key;
+    std::size_t position;
+};
+
+// Appends the list of `count` addresses at `addresses` in sorted mode: ascending, and of the
+// addresses with the same four numbers the first one.
+void appendSortedList(const std::uint8_t* addresses, std::size_t count, std::vector<Arrival>& arrivals,
+                      std::vector<std::uint8_t>& out)
+{
+    arrivals.clear();
+    bool ascending = true;
+    for (std::size_t i = 0; i < count; ++i) {
+        NetAddress address;
+        std::memcpy(&address, addresses + i * sizeof(NetAddress), sizeof address);
+        arrivals.push_back({addressOrderKey(address), i});
+        ascending = ascending && (i == 0 || arrivals[i - 1].key < arrivals[i].key);
+    }
+    if (!ascending) {
+        sortKeepingFirstOfEachKey(arrivals);
+    }
+    for (const Arrival& arrival : arrivals) {
+        out.push_back(1);
+        const std::uint8_t* address = addresses + arrival.position * sizeof(NetAddress);
+        out.insert(out.end(), address, address + sizeof(NetAddress));
+    }
+    out.push_back(0);
+}
+
+}  // namespace
+
+bool writeConvertedAreas(const OldAreaSet& kept, std::FILE* out, const std::function<void()>& afterBlock)
+{
+    constexpr std::size_t blockBytes = std::size_t{1} << 20;
+    std::vector<std::uint8_t> block;
+    block.reserve(blockBytes + 2 * sizeof(AreaImage));
+    std::vector<Arrival> arrivals;
+    auto flush = [&] {
+        const bool written = std::fwrite(block.data(), 1, block.size(), out) == block.size();
+        block.clear();
+        if (written && afterBlock) {
+            afterBlock();
+        }
+        return written;
+    };
+    for (const OldAreaSet::Area& area : kept.areas) {
+        const std::uint8_t* head = kept.bytes.data() + area.at;
+        block.insert(block.end(), head, head + keptRecordBytes);
+        block.resize(block.size() + sizeof(AreaImage) - keptRecordBytes, 0);  // links, reserved, next, previous
+        appendSortedList(head + keptRecordBytes, area.entries, arrivals, block);
+        if (block.size() >= blockBytes && !flush()) {
+            return false;
+        }
+    }
+    return block.empty() || flush();
+}
+
+}  // namespace zumgrade

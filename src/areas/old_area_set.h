@@ -1,0 +1,51 @@
+// The old area database converted without an area list: the areas kept (the first of each tag) as
+// compact bytes, put into tag order, then written out a block at a time. Gives exactly the bytes
+// that loadOldAreaDatabase's list gives when written with writeAreaDatabase.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "areas/area_list.h"
+#include "platform/data_file.h"
+#include "platform/input_damage.h"
+
+namespace zumgrade {
+
+struct OldAreaSet {
+    struct Area {
+        AreaTagKey key;
+        std::size_t at;       // where its bytes start in `bytes`
+        std::size_t entries;  // addresses of its list as stored, repeats included
+    };
+    // For each area kept, in file order: the first 376 bytes of its new record (those that come
+    // from the old record), then the 20-byte addresses of its list as the file holds them.
+    std::vector<std::uint8_t> bytes;
+    std::vector<Area> areas;  // in file order until sorted, then in tag order
+    InputDamage damage;
+};
+
+// Reads the areas of an old area file open for binary reading, from where it stands to its end,
+// by the rules of loadOldAreaDatabase: an area whose tag came before is dropped as it is read, a
+// record or list cut short by the end of the file is kept with what the file holds, fewer than 21
+// bytes at the end are dropped. `fileSize` (0 when unknown) makes room up front. May throw
+// std::bad_alloc; the caller looks at the stream's error state.
+OldAreaSet readOldAreaSet(std::FILE* in, std::uint64_t fileSize);
+
+// The same from "zumek.a11", with what became of the reading in `report` as loadOldAreaDatabase
+// tells it; empty on any failure.
+OldAreaSet readOldAreaSet(ReadReport& report);
+
+// Puts the kept areas into tag order; linear for areas that came in order.
+void sortOldAreaSet(OldAreaSet& kept);
+
+// Writes the sorted areas to `out` as the area database holds them: each new record, then its
+// list in ascending address order without repeats. `afterBlock`, when given, is called once each
+// block of about 1 MB has been handed to the stream. False at the first failed write. May throw
+// std::bad_alloc.
+bool writeConvertedAreas(const OldAreaSet& kept, std::FILE* out, const std::function<void()>& afterBlock = {});
+
+}  // namespace zumgrade
