@@ -37,7 +37,7 @@ std::unique_ptr<AreaRecord> newArea(const Bytes<80>& filesListFormat, const Byte
 
 std::unique_ptr<AreaRecord> newAreaFromConfig()
 {
-    return newArea(globalConfig.image.filesListFormat, globalConfig.image.filesListName);
+    return newArea(currentConfig().image.filesListFormat, currentConfig().image.filesListName);
 }
 
 }  // namespace zumgrade

@@ -57,7 +57,7 @@ bool writeConfig(std::string* reason, const NewFilePlace& place)
         return false;
     }
     // A failed write is not committed: the writer removes its temporary file and the old file stays.
-    if (!writeContent(globalConfig, writer.stream()) || !writer.commit()) {
+    if (!writeContent(globalConfig(), writer.stream()) || !writer.commit()) {
         if (reason != nullptr) {
             *reason = writer.error();
         }
@@ -68,14 +68,14 @@ bool writeConfig(std::string* reason, const NewFilePlace& place)
 
 bool writeConfigTo(std::FILE* out)
 {
-    return writeContent(globalConfig, out);
+    return writeContent(globalConfig(), out);
 }
 
 int loadConfig()
 {
     InputFile file = openForReading(configFileName);
     if (!file) {
-        globalConfig = freshConfig();
+        globalConfig() = freshConfig();
         return 1;
     }
     return loadConfig(file.get());
@@ -103,9 +103,9 @@ int loadConfig(std::FILE* in)
     // The link slots mean nothing in the file; in memory the list and the items are held apart.
     image.addresses = {};
     image.items = {};
-    globalConfig.image = image;
-    globalConfig.addresses = readAddressList(in, 0);
-    globalConfig.items.clear();
+    globalConfig().image = image;
+    globalConfig().addresses = readAddressList(in, 0);
+    globalConfig().items.clear();
 
     // Any non-zero marker announces an item; 0 or the end of the file ends the chain.
     for (int marker = std::fgetc(in); marker != 0 && marker != EOF; marker = std::fgetc(in)) {
@@ -114,7 +114,7 @@ int loadConfig(std::FILE* in)
             return -1;  // cut short inside an item: it is dropped, the earlier ones stay
         }
         item.next = {};
-        globalConfig.items.push_back(item);
+        globalConfig().items.push_back(item);
     }
     return 0;
 }

@@ -6,7 +6,13 @@
 
 namespace zumgrade {
 
-ConfigRecord globalConfig;
+ConfigRecord& globalConfig()
+{
+    static ConfigRecord config;
+    return config;
+}
+
+const ConfigRecord& currentConfig() { return globalConfig(); }
 
 namespace {
 

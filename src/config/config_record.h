@@ -116,8 +116,11 @@ struct ConfigRecord {
     std::vector<ConfigItemImage> items;
 };
 
-// The program's one configuration, all zero at start.
-extern ConfigRecord globalConfig;
+// The program's one configuration, all zero at start. The configuration module's loaders fill it
+// and its writer writes it (tests set it up the same way); every other module only reads it,
+// through currentConfig(), or better is handed the values it needs.
+ConfigRecord& globalConfig();
+const ConfigRecord& currentConfig();
 
 // The configuration of an installation that has no configuration file yet: version 1.3, the
 // default texts and switches, an empty address list and no items; every other byte zero.

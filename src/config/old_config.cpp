@@ -48,8 +48,8 @@ std::uint64_t countRest(std::FILE* in)
 
 OldConfigRead readOldConfigFile(std::FILE* in)
 {
-    globalConfig = ConfigRecord{};
-    ConfigImage& image = globalConfig.image;
+    globalConfig() = ConfigRecord{};
+    ConfigImage& image = globalConfig().image;
     OldConfigRead read;
 
     // In a file shorter than four bytes a missing number is what readWord yields at the end of a
@@ -93,7 +93,7 @@ OldConfigRead readOldConfigFile(std::FILE* in)
         return read;
     }
 
-    globalConfig.addresses = readAddressList(in, 0);
+    globalConfig().addresses = readAddressList(in, 0);
     if (std::feof(in)) {
         read.damage.listCutShort = true;
         return read;
@@ -108,7 +108,7 @@ OldConfigRead readOldConfigFile(std::FILE* in)
         }
         ConfigItemImage item{};
         item.itemData = oldItem.itemData;
-        globalConfig.items.push_back(item);  // the old link bytes are dropped
+        globalConfig().items.push_back(item);  // the old link bytes are dropped
     }
     read.damage.trailingBytes = countRest(in);
     return read;

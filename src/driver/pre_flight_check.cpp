@@ -41,8 +41,8 @@ void readAsTheRunWill(CheckedFile& file, const std::string& path)
             file.versionMajor = read.versionMajor;
             file.versionMinor = read.versionMinor;
             file.damage = read.damage;
-            file.keptEntries = static_cast<std::uint64_t>(addressListCount(globalConfig.addresses));
-            file.keptItems = globalConfig.items.size();
+            file.keptEntries = static_cast<std::uint64_t>(addressListCount(currentConfig().addresses));
+            file.keptItems = currentConfig().items.size();
             if (!read.versionFits) {
                 if (!in.readOutcome()) {
                     break;  // told below

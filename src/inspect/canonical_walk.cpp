@@ -115,7 +115,7 @@ void emitConverted(std::FILE* in, FileType type, DumpSink& sink)
         } else {
             loadConfig(in);
         }
-        emitConfig(globalConfig, sink);
+        emitConfig(globalConfig(), sink);
         break;
     case FileKind::areas: {
         AreaList areas = old ? loadOldAreaDatabase(in) : readAreaDatabase(in);

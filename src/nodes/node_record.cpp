@@ -36,7 +36,7 @@ NodeRecord nodeRecordDefaults(std::uint8_t flavour)
 
 std::uint8_t configuredFlavour()
 {
-    return defaultFlavourLetter(globalConfig.image);
+    return defaultFlavourLetter(currentConfig().image);
 }
 
 NodeRecord nodeRecordDefaults()

@@ -156,18 +156,18 @@ TEST(AreaDatabase, NewAreaTakesTheConfigurationsFileListTexts)
     expected[366] = 1;
     expected[368] = 1;
 
-    globalConfig = freshConfig();
+    globalConfig() = freshConfig();
     const std::unique_ptr<AreaRecord> area = newAreaFromConfig();
     ASSERT_NE(area, nullptr);
     EXPECT_EQ(test::bytesOf(area->image), expected);
     EXPECT_EQ(addressListCount(area->links), 0);
 
     // Only the texts with their NULs are taken, not the bytes behind them.
-    std::fill(globalConfig.image.filesListFormat.begin() + 30, globalConfig.image.filesListFormat.end(), 0x55);
-    std::fill(globalConfig.image.filesListName.begin() + 30, globalConfig.image.filesListName.end(), 0x55);
+    std::fill(globalConfig().image.filesListFormat.begin() + 30, globalConfig().image.filesListFormat.end(), 0x55);
+    std::fill(globalConfig().image.filesListName.begin() + 30, globalConfig().image.filesListName.end(), 0x55);
     EXPECT_EQ(test::bytesOf(newAreaFromConfig()->image), expected);
 
-    globalConfig = ConfigRecord{};
+    globalConfig() = ConfigRecord{};
 }
 
 }  // namespace

@@ -88,10 +88,10 @@ TEST(ConfigFile, NoFileGivesTheFreshConfigurationWhichWritesAs5445Bytes)
     ScratchDir dir;
     dirtyGlobalConfig();
     EXPECT_EQ(loadConfig(), 1);
-    EXPECT_EQ(bytesOf(globalConfig.image), expectedFreshImage());
-    EXPECT_EQ(addressListCount(globalConfig.addresses), 0);
-    EXPECT_TRUE(globalConfig.items.empty());
-    EXPECT_EQ(defaultFlavourLetter(globalConfig.image), 'H');
+    EXPECT_EQ(bytesOf(globalConfig().image), expectedFreshImage());
+    EXPECT_EQ(addressListCount(globalConfig().addresses), 0);
+    EXPECT_TRUE(globalConfig().items.empty());
+    EXPECT_EQ(defaultFlavourLetter(globalConfig().image), 'H');
 
     ASSERT_TRUE(writeConfig());
     Bytes8 expected = expectedFreshImage();
@@ -117,12 +117,12 @@ TEST(ConfigFile, WrittenConfigurationLoadsBackByteForByte)
         for (ConfigItemImage& item : items) {
             fillRandom(item, rng);
         }
-        globalConfig.image = image;
-        globalConfig.addresses = newAddressList();
+        globalConfig().image = image;
+        globalConfig().addresses = newAddressList();
         for (const NetAddress& a : addresses) {
-            ASSERT_EQ(addressListAdd(globalConfig.addresses, a, 0), 1);
+            ASSERT_EQ(addressListAdd(globalConfig().addresses, a, 0), 1);
         }
-        globalConfig.items = items;
+        globalConfig().items = items;
 
         std::string reason = "untouched";
         ASSERT_TRUE(writeConfig(&reason));
@@ -138,11 +138,11 @@ TEST(ConfigFile, WrittenConfigurationLoadsBackByteForByte)
 
         dirtyGlobalConfig();
         ASSERT_EQ(loadConfig(), 0);
-        EXPECT_EQ(withoutLinks(bytesOf(globalConfig.image)), withoutLinks(bytesOf(image)));
-        EXPECT_EQ(addressImages(addressesOf(globalConfig.addresses)), addressImages(addresses));
-        ASSERT_EQ(globalConfig.items.size(), items.size());
+        EXPECT_EQ(withoutLinks(bytesOf(globalConfig().image)), withoutLinks(bytesOf(image)));
+        EXPECT_EQ(addressImages(addressesOf(globalConfig().addresses)), addressImages(addresses));
+        ASSERT_EQ(globalConfig().items.size(), items.size());
         for (std::size_t i = 0; i < items.size(); ++i) {
-            EXPECT_EQ(globalConfig.items[i].itemData, items[i].itemData);
+            EXPECT_EQ(globalConfig().items[i].itemData, items[i].itemData);
         }
     }
 }
@@ -183,10 +183,10 @@ TEST(ConfigFile, ChainEndsAtZeroAtTheEndOfTheFileOrInsideAnItem)
         dirtyGlobalConfig();
 
         EXPECT_EQ(loadConfig(), c.result);
-        EXPECT_EQ(withoutLinks(bytesOf(globalConfig.image)), withoutLinks(bytesOf(image)));
-        EXPECT_EQ(addressImages(addressesOf(globalConfig.addresses)), addressImages(addresses));
+        EXPECT_EQ(withoutLinks(bytesOf(globalConfig().image)), withoutLinks(bytesOf(image)));
+        EXPECT_EQ(addressImages(addressesOf(globalConfig().addresses)), addressImages(addresses));
         std::vector<std::uint8_t> fills;
-        for (const ConfigItemImage& item : globalConfig.items) {
+        for (const ConfigItemImage& item : globalConfig().items) {
             fills.push_back(item.itemData[0]);
         }
         EXPECT_EQ(fills, c.itemFills);
@@ -237,13 +237,13 @@ TEST(ConfigFileDeathTest, WrongVersionAsksForOneKey)
             ASSERT_EQ(loadConfig(), 0);
             EXPECT_EQ(window.text(),
                       "Configuration files appear to be for wrong version.\nContinue? (y/N) :\n\n\n\n\n");
-            EXPECT_EQ(globalConfig.image.versionMajor, 1);
-            EXPECT_EQ(globalConfig.image.versionMinor, 3);
-            const Bytes8 loaded = bytesOf(globalConfig.image);
+            EXPECT_EQ(globalConfig().image.versionMajor, 1);
+            EXPECT_EQ(globalConfig().image.versionMinor, 3);
+            const Bytes8 loaded = bytesOf(globalConfig().image);
             const Bytes8 stored = bytesOf(image);
             EXPECT_TRUE(std::equal(loaded.begin() + 12, loaded.end(), stored.begin() + 12));
-            EXPECT_EQ(addressImages(addressesOf(globalConfig.addresses)), addressImages(addresses));
-            ASSERT_EQ(globalConfig.items.size(), 1u);
+            EXPECT_EQ(addressImages(addressesOf(globalConfig().addresses)), addressImages(addresses));
+            ASSERT_EQ(globalConfig().items.size(), 1u);
         } else {
             EXPECT_EXIT(
                 {
@@ -293,7 +293,7 @@ TEST(ConfigFile, VersionQuestionReadsOneKeyFromATerminalWithoutEcho)
     dup2(savedStdin, STDIN_FILENO);
     close(savedStdin);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(globalConfig.image.versionMinor, 3);
+    EXPECT_EQ(globalConfig().image.versionMinor, 3);
     EXPECT_NE(after.c_lflag & ECHO, 0u);
     EXPECT_NE(after.c_lflag & ICANON, 0u);
 
@@ -310,7 +310,7 @@ TEST(ConfigFile, VersionQuestionReadsOneKeyFromATerminalWithoutEcho)
 [[noreturn]] void writeUnderSizeLimitAndExit(const Bytes8& before)
 {
     limitFileSize(3000);
-    globalConfig = freshConfig();
+    globalConfig() = freshConfig();
     std::string reason;
     const bool written = writeConfig(&reason);
     const bool intact = readFileBytes("zumek.cfg") == before &&
@@ -328,7 +328,7 @@ TEST(ConfigFileDeathTest, FailedWriteKeepsTheOldFileAndSaysWhy)
 
 TEST(ConfigFile, WriteFailuresAreReportedWithTheSystemsReason)
 {
-    globalConfig = freshConfig();
+    globalConfig() = freshConfig();
     {
         // The name is taken by a directory: the new file cannot be put in its place.
         ScratchDir dir;

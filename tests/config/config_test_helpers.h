@@ -85,11 +85,11 @@ inline std::vector<NetAddress> randomAddresses(int count, std::mt19937& rng)
 // Puts content into the global record that a loader must replace.
 inline void dirtyGlobalConfig()
 {
-    auto* p = reinterpret_cast<std::uint8_t*>(&globalConfig.image);
-    std::fill(p, p + sizeof globalConfig.image, std::uint8_t{0x5A});
-    globalConfig.addresses = newAddressList();
-    addressListAdd(globalConfig.addresses, makeAddress(9, 9, 9, 9), 0);
-    globalConfig.items.assign(2, ConfigItemImage{});
+    auto* p = reinterpret_cast<std::uint8_t*>(&globalConfig().image);
+    std::fill(p, p + sizeof globalConfig().image, std::uint8_t{0x5A});
+    globalConfig().addresses = newAddressList();
+    addressListAdd(globalConfig().addresses, makeAddress(9, 9, 9, 9), 0);
+    globalConfig().items.assign(2, ConfigItemImage{});
 }
 
 // Makes standard input read the given bytes (from a file in the current directory) while the

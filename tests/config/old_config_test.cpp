@@ -115,8 +115,8 @@ TEST(OldConfig, MissingFileIsReportedAndTheRecordIsLeftAlone)
     testing::internal::CaptureStdout();
     EXPECT_EQ(loadOldConfig(), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "  Open of ZUMEK.C11 failed\n");
-    EXPECT_EQ(globalConfig.image.filesListName[0], 0x5A);
-    EXPECT_EQ(addressListCount(globalConfig.addresses), 1);
+    EXPECT_EQ(globalConfig().image.filesListName[0], 0x5A);
+    EXPECT_EQ(addressListCount(globalConfig().addresses), 1);
 }
 
 TEST(OldConfig, EmptyOldFileConvertsToTheSmallestNewFile)
@@ -164,16 +164,16 @@ TEST(OldConfig, VersionIsCheckedOnTheMinorNumberPlusOne)
         std::string output;
         EXPECT_EQ(convert(oldConfigBytes(model), output), c.accepted ? 1 : 0);
         EXPECT_EQ(output, c.message);
-        EXPECT_EQ(globalConfig.image.versionMajor, c.major);
-        EXPECT_EQ(globalConfig.image.versionMinor, c.newMinor);
+        EXPECT_EQ(globalConfig().image.versionMajor, c.major);
+        EXPECT_EQ(globalConfig().image.versionMinor, c.newMinor);
         if (!c.accepted) {
             // Cleared before the check: only the two numbers are left.
             Image expected(sizeof(ConfigImage), 0);
-            const Image actual = bytesOf(globalConfig.image);
+            const Image actual = bytesOf(globalConfig().image);
             std::copy_n(actual.begin(), 4, expected.begin());
             EXPECT_EQ(actual, expected);
-            EXPECT_EQ(addressListCount(globalConfig.addresses), 0);
-            EXPECT_TRUE(globalConfig.items.empty());
+            EXPECT_EQ(addressListCount(globalConfig().addresses), 0);
+            EXPECT_TRUE(globalConfig().items.empty());
         }
     }
 }
@@ -195,8 +195,8 @@ TEST(OldConfig, FileShorterThanTheVersionNumbersReadsTheMissingNumbersAsZero)
         ScratchDir dir;
         std::string output;
         EXPECT_EQ(convert(c.bytes, output), 0);
-        EXPECT_EQ(globalConfig.image.versionMajor, c.major);
-        EXPECT_EQ(globalConfig.image.versionMinor, c.minor);
+        EXPECT_EQ(globalConfig().image.versionMajor, c.major);
+        EXPECT_EQ(globalConfig().image.versionMinor, c.minor);
         EXPECT_EQ(output, "  Config version numbers (" + std::to_string(c.major) + "." + std::to_string(c.minor) +
                               ") wrong\n");
     }
@@ -212,8 +212,8 @@ TEST(OldConfig, FlagByteBecomesOneOrTwo)
         model.image.flag[0] = flag;
         std::string output;
         ASSERT_EQ(convert(oldConfigBytes(model), output), 1);
-        EXPECT_EQ(globalConfig.image.switches[1], expected);
-        EXPECT_EQ(globalConfig.image.switches[0], 0);
+        EXPECT_EQ(globalConfig().image.switches[1], expected);
+        EXPECT_EQ(globalConfig().image.switches[0], 0);
     }
 }
 
@@ -233,11 +233,11 @@ TEST(OldConfig, RandomOldFilesConvertByteForByte)
         std::string output;
         ASSERT_EQ(convert(old, output), 1);
         const Image expected = expectedNewImage(old);
-        ASSERT_EQ(bytesOf(globalConfig.image), expected);
-        EXPECT_EQ(addressImages(addressesOf(globalConfig.addresses)), addressImages(model.addresses));
-        EXPECT_EQ(itemDataOf(globalConfig.items), itemDataOf(model.items));
+        ASSERT_EQ(bytesOf(globalConfig().image), expected);
+        EXPECT_EQ(addressImages(addressesOf(globalConfig().addresses)), addressImages(model.addresses));
+        EXPECT_EQ(itemDataOf(globalConfig().items), itemDataOf(model.items));
 
-        const ConfigImage& image = globalConfig.image;
+        const ConfigImage& image = globalConfig().image;
         EXPECT_EQ(image.switches[0], 0);
         EXPECT_EQ(image.extensionBlock, Bytes<160>{});
         for (const ConfigSlot& slot : image.slots) {
@@ -284,14 +284,14 @@ TEST(OldConfig, FileCutShortAnywhereStillConverts)
         std::string output;
         ASSERT_EQ(convert(old, output), 1);
         EXPECT_EQ(output, "");
-        EXPECT_EQ(bytesOf(globalConfig.image), expectedNewImage(old));
+        EXPECT_EQ(bytesOf(globalConfig().image), expectedNewImage(old));
         if (cut.length <= 5260) {
-            EXPECT_EQ(addressListCount(globalConfig.addresses), 0);
+            EXPECT_EQ(addressListCount(globalConfig().addresses), 0);
         } else if (cut.length >= chain) {
-            EXPECT_EQ(addressImages(addressesOf(globalConfig.addresses)), addressImages(model.addresses));
+            EXPECT_EQ(addressImages(addressesOf(globalConfig().addresses)), addressImages(model.addresses));
         }
         const std::vector<OldConfigItem> kept(model.items.begin(), model.items.begin() + static_cast<long>(cut.items));
-        EXPECT_EQ(itemDataOf(globalConfig.items), itemDataOf(kept));
+        EXPECT_EQ(itemDataOf(globalConfig().items), itemDataOf(kept));
     }
 }
 

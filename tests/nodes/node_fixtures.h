@@ -17,7 +17,7 @@ namespace zumgrade::test {
 // Sets the configuration's defaultFlavour text, which new node records take their flavour from.
 inline void setDefaultFlavour(std::string_view flavour)
 {
-    auto& block = globalConfig.image.settingsBlock;
+    auto& block = globalConfig().image.settingsBlock;
     std::fill(block.begin(), block.begin() + 16, 0);
     std::copy(flavour.begin(), flavour.end(), block.begin());
 }
