@@ -46,24 +46,23 @@ bool writeContent(ConfigRecord& config, std::FILE* out)
 
 }  // namespace
 
-bool writeConfig(std::string* reason, const NewFilePlace& place)
+Outcome writeConfig(const NewFilePlace& place)
 {
     AtomicFileWriter writer(configFileName, place);
     if (!writer.ok()) {
         reportError("Unable to open configuration file, zumek.cfg\n");
-        if (reason != nullptr) {
-            *reason = writer.error();
-        }
-        return false;
+        return writer.outcome();
     }
     // A failed write is not committed: the writer removes its temporary file and the old file stays.
     if (!writeContent(globalConfig(), writer.stream()) || !writer.commit()) {
-        if (reason != nullptr) {
-            *reason = writer.error();
-        }
-        return false;
+        return writer.outcome();
     }
-    return true;
+    return Outcome::success();
+}
+
+bool writeConfig()
+{
+    return writeConfig(NewFilePlace{}).ok();
 }
 
 bool writeConfigTo(std::FILE* out)

@@ -5,18 +5,20 @@
 #pragma once
 
 #include <cstdio>
-#include <string>
 
 #include "platform/atomic_file.h"
+#include "platform/outcome.h"
 
 namespace zumgrade {
 
-// Writes globalConfig to zumek.cfg, all or nothing. True when the whole file was written and put
-// in place. On failure, whatever stood under the name before is left as it was, and `*reason`
-// (when given) receives the system's reason. A file that cannot be created is also reported as
-// "Unable to open configuration file, zumek.cfg". `place` names the old file that the new one
+// Writes the configuration record to zumek.cfg, all or nothing. True when the whole file was
+// written and put in place; on failure whatever stood under the name before is left as it was. A
+// file that cannot be created is also reported as "Unable to open configuration file, zumek.cfg".
+bool writeConfig();
+
+// The same, with the system's reason on failure; `place` names the old file that the new one
 // replaces (see AtomicFileWriter).
-bool writeConfig(std::string* reason = nullptr, const NewFilePlace& place = {});
+Outcome writeConfig(const NewFilePlace& place);
 
 // Writes globalConfig as the file holds it to a stream open for binary writing; the caller
 // closes it. False at the first write that fails.

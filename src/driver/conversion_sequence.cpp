@@ -101,8 +101,6 @@ bool writeNewNodes(const std::string& name, std::uint8_t flavour, ReadReport& re
 
 int runConversionSequence(const OriginalNames& names)
 {
-    std::string reason;
-
     // The configuration comes first: every new node record takes its flavour from it.
     std::printf("  Converting old configuration file\n");
     ReadReport configRead;
@@ -111,8 +109,8 @@ int runConversionSequence(const OriginalNames& names)
         return statusConfigNotLoaded;
     }
     warnAboutDamage("ZUMEK.C11", configRead.damage);
-    if (!writeConfig(&reason, {names[0], configRead.source})) {
-        return cannotWrite("ZUMEK.CFG", reason);
+    if (const Outcome written = writeConfig(NewFilePlace{names[0], configRead.source}); !written) {
+        return cannotWrite("ZUMEK.CFG", written.reason());
     }
     const std::uint8_t flavour = configuredFlavour();
 

@@ -124,9 +124,8 @@ TEST(ConfigFile, WrittenConfigurationLoadsBackByteForByte)
         }
         globalConfig().items = items;
 
-        std::string reason = "untouched";
-        ASSERT_TRUE(writeConfig(&reason));
-        EXPECT_EQ(reason, "untouched");
+        const Outcome outcome = writeConfig(NewFilePlace{});
+        ASSERT_TRUE(outcome.ok()) << outcome.reason();
         EXPECT_EQ(directoryEntries(), std::vector<std::string>{"ZUMEK.CFG"});
 
         Bytes8 expectedFile = withoutLinks(bytesOf(image));
@@ -311,11 +310,10 @@ TEST(ConfigFile, VersionQuestionReadsOneKeyFromATerminalWithoutEcho)
 {
     limitFileSize(3000);
     globalConfig() = freshConfig();
-    std::string reason;
-    const bool written = writeConfig(&reason);
+    const Outcome written = writeConfig(NewFilePlace{});
     const bool intact = readFileBytes("zumek.cfg") == before &&
                         directoryEntries() == std::vector<std::string>{"zumek.cfg"};
-    std::exit(!written && !reason.empty() && intact ? 0 : 1);
+    std::exit(!written.ok() && !written.reason().empty() && intact ? 0 : 1);
 }
 
 TEST(ConfigFileDeathTest, FailedWriteKeepsTheOldFileAndSaysWhy)
@@ -334,9 +332,9 @@ TEST(ConfigFile, WriteFailuresAreReportedWithTheSystemsReason)
         ScratchDir dir;
         std::filesystem::create_directory("zumek.cfg");
         MessageWindow window;
-        std::string reason;
-        EXPECT_FALSE(writeConfig(&reason));
-        EXPECT_FALSE(reason.empty());
+        const Outcome written = writeConfig(NewFilePlace{});
+        EXPECT_FALSE(written.ok());
+        EXPECT_FALSE(written.reason().empty());
         EXPECT_EQ(window.text(), "\n\n\n\n\n\n");  // a failure after creation tells only the caller
         EXPECT_TRUE(std::filesystem::is_directory("zumek.cfg"));
         EXPECT_EQ(directoryEntries(), std::vector<std::string>{"zumek.cfg"});
@@ -348,9 +346,9 @@ TEST(ConfigFile, WriteFailuresAreReportedWithTheSystemsReason)
         ASSERT_EQ(chdir("gone"), 0);
         ASSERT_EQ(rmdir("../gone"), 0);
         MessageWindow window;
-        std::string reason;
-        EXPECT_FALSE(writeConfig(&reason));
-        EXPECT_FALSE(reason.empty());
+        const Outcome written = writeConfig(NewFilePlace{});
+        EXPECT_FALSE(written.ok());
+        EXPECT_FALSE(written.reason().empty());
         EXPECT_EQ(window.text(), "Unable to open configuration file, zumek.cfg\n\n\n\n\n\n");
         ASSERT_EQ(chdir(dir.path().c_str()), 0);
     }
