@@ -1,8 +1,5 @@
 #include "driver/restore.h"
 
-#include <fcntl.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -13,7 +10,7 @@
 #include "platform/case_blind_names.h"
 #include "platform/data_file.h"
 #include "platform/directory_lock.h"
-#include "platform/file_system.h"
+#include "platform/directory_updates.h"
 #include "platform/no_replace_rename.h"
 #include "platform/temporary_names.h"
 
@@ -113,17 +110,6 @@ std::optional<Refusal> planStep(const DataFile& file, std::optional<Step>& step)
     return std::nullopt;
 }
 
-bool syncDirectory()
-{
-    const int fd = fs::open(".", O_RDONLY | O_DIRECTORY);
-    if (fd < 0) {
-        return false;
-    }
-    const bool synced = fs::syncDirectory(fd) == 0;
-    fs::close(fd);
-    return synced;
-}
-
 }  // namespace
 
 int runRestore()
@@ -159,8 +145,8 @@ int runRestore()
     // With the lock held, no live run owns a temporary of ours here.
     for (const std::string& name : findTemporaries(".")) {
         std::printf("  Removing %s, left behind by a run that was stopped\n", name.c_str());
-        if (fs::unlink(name.c_str()) != 0) {
-            std::fprintf(stderr, "zumgrade: cannot remove %s: %s\n", name.c_str(), Outcome::failure(errno).reason().c_str());
+        if (const Outcome removed = removeFile(name); !removed) {
+            std::fprintf(stderr, "zumgrade: cannot remove %s: %s\n", name.c_str(), removed.reason().c_str());
             return statusNotRestored;
         }
     }
@@ -173,9 +159,8 @@ int runRestore()
     for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
         if (step->removeNew) {
             std::printf("  Removing %s, the conversion of %s\n", step->target.c_str(), step->kept.c_str());
-            if (fs::unlink(step->target.c_str()) != 0) {
-                std::fprintf(stderr, "zumgrade: cannot remove %s: %s\n", step->target.c_str(),
-                             Outcome::failure(errno).reason().c_str());
+            if (const Outcome removed = removeFile(step->target); !removed) {
+                std::fprintf(stderr, "zumgrade: cannot remove %s: %s\n", step->target.c_str(), removed.reason().c_str());
                 return statusNotRestored;
             }
         }
@@ -188,8 +173,8 @@ int runRestore()
             return statusNotRestored;
         }
     }
-    if (!syncDirectory()) {
-        std::fprintf(stderr, "zumgrade: warning: the directory could not be synced to disk\n");
+    if (const Outcome synced = syncDirectory("."); !synced) {
+        std::fprintf(stderr, "zumgrade: warning: the directory could not be synced to disk: %s\n", synced.reason().c_str());
     }
     std::printf("\n  The 1.10 files are back under their names\n\n");
     return statusRestored;
