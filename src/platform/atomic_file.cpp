@@ -336,8 +336,7 @@ bool AtomicFileWriter::commit()
         // The name may not last: take it away again, so that a failure leaves no file behind.
         // (A replaced file cannot be brought back; it is only replaced when it stood there first.)
         fail(err);
-        // It is linked through /proc, so without /proc the named form is taken.
-    if (!replacing_ && access("/proc/self/fd", X_OK) == 0) {
+        if (!replacing_) {
             fs::unlink(finalName_.c_str());
         }
         return false;
