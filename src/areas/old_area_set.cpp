@@ -20,6 +20,8 @@ namespace {
 constexpr std::size_t tagBytes = sizeof(AreaImage{}.tag);
 constexpr std::size_t keptRecordBytes = offsetof(AreaImage, links);  // 376: from the old record
 constexpr std::size_t entryBytes = 1 + sizeof(NetAddress);           // marker and address
+// The most of a list looked at in one step: within the window's size.
+constexpr std::size_t listViewBytes = 4096 * entryBytes;
 
 // A window on the stream: asks for as many bytes as a step needs, and refills from large reads.
 class StreamWindow {
@@ -69,6 +71,18 @@ void convertRecordHead(const std::uint8_t* old, std::size_t held, std::uint8_t* 
     }
 }
 
+// Appends to the last kept area the addresses of `count` list entries (marker and address).
+void keepAddresses(const std::uint8_t* entries, std::size_t count, OldAreaSet& kept)
+{
+    const std::size_t at = kept.bytes.size();
+    kept.bytes.resize(at + count * sizeof(NetAddress));
+    std::uint8_t* to = kept.bytes.data() + at;
+    for (std::size_t i = 0; i < count; ++i, to += sizeof(NetAddress)) {
+        std::memcpy(to, entries + i * entryBytes + 1, sizeof(NetAddress));
+    }
+    kept.areas.back().entries += count;
+}
+
 AreaTagKey tagKeyOf(const std::uint8_t* head)
 {
     AreaImage image{};
@@ -110,26 +124,28 @@ OldAreaSet readOldAreaSet(std::FILE* in, std::uint64_t fileSize)
             return kept;
         }
         // The list: entries up to a marker 0; whole entries only, to the end of the file at most.
+        // It is taken a view of many entries at a time.
         for (;;) {
-            const std::size_t got = window.want(entryBytes);
-            if (got == 0) {
-                kept.damage.listCutShort = true;
-                break;
-            }
-            if (window.data()[0] == 0) {
-                window.skip(1);  // the list's end marker
-                break;
-            }
-            if (got < entryBytes) {
-                kept.damage.listCutShort = true;
-                window.skip(got);
-                break;
+            const std::size_t got = window.want(listViewBytes);
+            const std::uint8_t* entries = window.data();
+            std::size_t whole = 0;  // the bytes of the whole entries in view, up to the marker
+            while (whole + entryBytes <= got && entries[whole] != 0) {
+                whole += entryBytes;
             }
             if (first) {
-                kept.bytes.insert(kept.bytes.end(), window.data() + 1, window.data() + entryBytes);
-                ++kept.areas.back().entries;
+                keepAddresses(entries, whole / entryBytes, kept);
             }
-            window.skip(entryBytes);
+            if (whole < got && entries[whole] == 0) {
+                window.skip(whole + 1);  // the list's end marker
+                break;
+            }
+            window.skip(whole);
+            if (got < listViewBytes) {
+                // The file ends in the list, perhaps inside an entry, which is dropped.
+                window.skip(got - whole);
+                kept.damage.listCutShort = true;
+                break;
+            }
         }
     }
 }
@@ -188,12 +204,15 @@ void appendSortedList(const std::uint8_t* addresses, std::size_t count, std::vec
     if (!ascending) {
         sortKeepingFirstOfEachKey(arrivals);
     }
+    const std::size_t at = out.size();
+    out.resize(at + arrivals.size() * entryBytes + 1);
+    std::uint8_t* to = out.data() + at;
     for (const Arrival& arrival : arrivals) {
-        out.push_back(1);
-        const std::uint8_t* address = addresses + arrival.position * sizeof(NetAddress);
-        out.insert(out.end(), address, address + sizeof(NetAddress));
+        *to = 1;
+        std::memcpy(to + 1, addresses + arrival.position * sizeof(NetAddress), sizeof(NetAddress));
+        to += entryBytes;
     }
-    out.push_back(0);
+    *to = 0;  // the list's end marker
 }
 
 }  // namespace

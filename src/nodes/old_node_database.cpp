@@ -93,6 +93,15 @@ public:
         }
     }
 
+    // Starts reading the slot where `key` is looked for, so that a lookup soon after need not
+    // wait for memory.
+    void prefetch(std::uint64_t key) const
+    {
+        if (!slots_.empty()) {
+            __builtin_prefetch(&slots_[slotOf(key)]);
+        }
+    }
+
     // True when `key` was not in the set; it is then added.
     bool insert(std::uint64_t key)
     {
@@ -173,6 +182,14 @@ public:
         return seen_.insert(key);
     }
 
+    // Makes a coming isFirst(key) faster: the set is looked up at random.
+    void prefetch(std::uint64_t key) const
+    {
+        if (!inOrder_) {
+            seen_.prefetch(key);
+        }
+    }
+
 private:
     std::size_t most_;
     bool inOrder_ = true;
@@ -215,7 +232,12 @@ OldNodeSet readOldNodeSet(std::FILE* in, std::uint64_t fileSize)
             std::memcpy(&address, chunk.get() + offset, sizeof address);
             keys[count++] = addressOrderKey(address);
         }
+        // The set's slots are read this many records ahead, so that their waits for memory overlap.
+        constexpr std::size_t lookAhead = 8;
         for (std::size_t i = 0; i < count; ++i) {
+            if (i + lookAhead < count) {
+                addresses.prefetch(keys[i + lookAhead]);
+            }
             const std::size_t offset = i * sizeof(OldNodeRecord);
             const std::uint64_t key = keys[i];
             if (!addresses.isFirst(key, kept)) {

@@ -182,8 +182,10 @@ AtomicFileWriter::AtomicFileWriter(std::string_view finalName, const std::option
         discard();
         return;
     }
-    // Large writes: the stream's own buffer would be a few KB whatever size is asked for.
-    constexpr std::size_t bufferSize = std::size_t{1} << 20;
+    // A buffer for the writers that write field by field (the stream's own would be a few KB
+    // whatever size is asked for). Blocks larger than it go to the file straight from the
+    // caller's memory, without a copy into it.
+    constexpr std::size_t bufferSize = std::size_t{64} << 10;
     buffer_ = std::make_unique_for_overwrite<char[]>(bufferSize);
     std::setvbuf(stream_, buffer_.get(), _IOFBF, bufferSize);
 }

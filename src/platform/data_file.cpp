@@ -73,8 +73,9 @@ InputFile openForReading(std::string_view name)
         file.source_.reset();
         return file;
     }
-    // Large reads: the stream's own buffer would be a few KB whatever size is asked for.
-    constexpr std::size_t bufferSize = std::size_t{1} << 20;
+    // A buffer for the readers that read field by field (the stream's own would be a few KB
+    // whatever size is asked for). Reads larger than it go straight into the caller's memory.
+    constexpr std::size_t bufferSize = std::size_t{64} << 10;
     file.buffer_ = std::make_unique_for_overwrite<char[]>(bufferSize);
     std::setvbuf(file.stream_.get(), file.buffer_.get(), _IOFBF, bufferSize);
     file.openOutcome_ = Outcome::success();
