@@ -44,9 +44,10 @@ void copyLetterSet(Bytes<27>& to, const Bytes<27>& from)
 // fields one by one in file order until the file ends.
 void convertOldNodeRecord(std::span<const std::uint8_t> oldBytes, NodeRecord& record)
 {
-    OldNodeRecord old{};
-    std::memcpy(&old, oldBytes.data(), oldBytes.size());
     const std::size_t count = oldBytes.size();
+    OldNodeRecord old;  // every byte set here, without clearing it first
+    std::memcpy(&old, oldBytes.data(), count);
+    std::memset(reinterpret_cast<std::uint8_t*>(&old) + count, 0, sizeof old - count);
 
     record.address = old.address;
     takeHeldBytes(record.letterSet1, old.letterSet1, offsetof(OldNodeRecord, letterSet1), count);
@@ -244,8 +245,10 @@ OldNodeSet readOldNodeSet(std::FILE* in, std::uint64_t fileSize)
                 continue;
             }
             const std::size_t held = std::min(sizeof(OldNodeRecord), got - offset);
-            OldNodeSet::OldBytes& bytes = kept.old.emplace_back();
+            OldNodeSet::OldBytes bytes;  // every byte set here, without clearing it first
             std::copy_n(chunk.get() + offset, held, bytes.begin());
+            std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(held), bytes.end(), std::uint8_t{0});
+            kept.old.push_back(bytes);
             kept.places.push_back({key, kept.places.size()});
             kept.lastHeld = held;
         }
