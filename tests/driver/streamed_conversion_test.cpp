@@ -186,6 +186,58 @@ TEST(StreamedConversion, FilesCutShortGiveWhatTheListsGive)
     }
 }
 
+// Lists of thousands of links, more than the reader takes in at one step, whole and cut short far
+// into the list, against the sample-data maker's expected file and against what the lists give.
+TEST(StreamedConversion, LongListsGiveWhatTheListsGive)
+{
+    // Addresses in no order, with a repeat every seventh entry.
+    auto manyLinks = [](std::size_t count, unsigned salt) {
+        std::vector<sample::AddressBytes> links;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t n = (i % 7 == 6 ? i - 3 : i) * 7919 + salt;
+            sample::AddressBytes address{};
+            address[0] = static_cast<std::uint8_t>(1 + n % 3);
+            address[2] = static_cast<std::uint8_t>(n % 251);
+            address[3] = static_cast<std::uint8_t>(n / 251 % 7);
+            address[4] = static_cast<std::uint8_t>(n / 1757 % 256);
+            links.push_back(address);
+        }
+        return links;
+    };
+    constexpr std::size_t entryBytes = 1 + 8;
+    sample::OldDataSet set = sample::makeSampleDataSet({11, 12, 36, 4});
+    set.areas[5].links = manyLinks(9000, 1);
+    set.areas.back().links = manyLinks(6000, 2);
+    const Bytes whole = sample::oldAreaFile(set.areas);
+    struct Case {
+        const char* what;
+        std::size_t cut;  // bytes taken off the end of the area file
+        bool listCutShort;
+    };
+    const Case cases[] = {
+        {"whole", 0, false},
+        {"cut inside an entry, 5000 entries into the last list", 1 + 1000 * entryBytes - 4, true},
+        {"cut behind an entry, 4100 entries into the last list", 1 + 1900 * entryBytes, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        writeFileBytes("ZUMEK.CFG", sample::oldConfigFile(set.config));
+        writeFileBytes("ZUMEK.ARE", Bytes(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(c.cut)));
+        writeFileBytes("ZUMEK.NOD", sample::oldNodeFile(set.nodes));
+        const RunResult run = runHere();
+        ASSERT_EQ(run.status, 0) << run.out;
+        const Bytes newAreas = readFileBytes("ZUMEK.ARE");
+        if (c.cut == 0) {
+            EXPECT_EQ(compareWithExpected(sample::expectedAreaFile(set.areas), newAreas), "");
+        }
+        ReadReport areasRead;
+        ASSERT_TRUE(writeAreaDatabase(loadOldAreaDatabase(areasRead)));
+        EXPECT_EQ(newAreas, readFileBytes("ZUMEK.ARE"));  // written again in its place
+        EXPECT_EQ(areasRead.damage.listCutShort, c.listCutShort);
+    }
+}
+
 // With the area file committed on a second thread: a failure of either new file, or of reading the
 // old nodes, ends the run as it does on one thread, and leaves no part of the node file.
 TEST(StreamedConversion, FailuresWithTheOverlappedCommit)
