@@ -1,9 +1,11 @@
 // Case-blind names, no-replace renames and all-or-nothing writing, on a real directory.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -271,6 +273,23 @@ TEST(AtomicFileWriter, AFailedWriteIsReportedAndLeavesTheOldFileAndNoTemporary)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(directoryEntries(), Names{"zumek.are"});
     EXPECT_EQ(readFileBytes("zumek.are"), someBytes);
+}
+
+TEST(AtomicFileWriter, ANewFileWithoutAnOldOneGetsTheUmasksMode)
+{
+    for (const auto& [mask, mode] : {std::pair<mode_t, mode_t>{022, 0644}, {002, 0664}}) {
+        ScratchDir dir;
+        const mode_t before = umask(mask);
+        {
+            AtomicFileWriter writer("zumek.cfg");
+            writeAll(writer, someBytes);
+            EXPECT_TRUE(writer.commit()) << writer.error();
+        }
+        umask(before);
+        struct stat info{};
+        ASSERT_EQ(stat("zumek.cfg", &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode) << std::oct << "umask 0" << mask;
+    }
 }
 
 }  // namespace
