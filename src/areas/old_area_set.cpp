@@ -20,7 +20,8 @@ namespace {
 constexpr std::size_t tagBytes = sizeof(AreaImage{}.tag);
 constexpr std::size_t keptRecordBytes = offsetof(AreaImage, links);  // 376: from the old record
 constexpr std::size_t entryBytes = 1 + sizeof(NetAddress);           // marker and address
-// The most of a list looked at in one step: within the window's size.
+// The most bytes of a list looked at in one step (a whole number of entries, less than the
+// window holds).
 constexpr std::size_t listViewBytes = 4096 * entryBytes;
 
 // A window on the stream: asks for as many bytes as a step needs, and refills from large reads.
@@ -124,7 +125,7 @@ OldAreaSet readOldAreaSet(std::FILE* in, std::uint64_t fileSize)
             return kept;
         }
         // The list: entries up to a marker 0; whole entries only, to the end of the file at most.
-        // It is taken a view of many entries at a time.
+        // It is looked at many entries at a time.
         for (;;) {
             const std::size_t got = window.want(listViewBytes);
             const std::uint8_t* entries = window.data();
