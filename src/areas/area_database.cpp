@@ -59,20 +59,9 @@ AreaList readAreaDatabase()
 
 AreaList readAreaDatabase(ReadReport& report)
 {
-    const InputFile in = openForReading(areaDatabaseName);
-    if (!in) {
-        report = {in.openOutcome(), std::nullopt, {}};
-        return {};
-    }
-    report.source = in.attributes();
-    try {
-        AreaList areas = readAreas(in.get(), in.size(), currentAreaLayout, report.damage);
-        report.outcome = in.readOutcome();
-        return report.outcome ? std::move(areas) : AreaList{};
-    } catch (const std::bad_alloc&) {
-        report.outcome = notEnoughMemory();
-        return {};
-    }
+    return readDataFile(areaDatabaseName, report, [](std::FILE* in, std::uint64_t size, InputDamage& damage) {
+        return readAreas(in, size, currentAreaLayout, damage);
+    });
 }
 
 AreaList readAreaDatabase(std::FILE* in)

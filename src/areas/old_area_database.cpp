@@ -57,21 +57,10 @@ AreaList loadOldAreaDatabase()
 
 AreaList loadOldAreaDatabase(ReadReport& report)
 {
-    const InputFile in = openForReading(oldAreaDatabaseName);
-    if (!in) {
-        report = {in.openOutcome(), std::nullopt, {}};
-        return {};
-    }
-    report.source = in.attributes();
-    try {
-        // An area whose record the file cuts short stays, with what was read of it.
-        AreaList areas = readAreas(in.get(), in.size(), oldAreaLayout, report.damage);
-        report.outcome = in.readOutcome();
-        return report.outcome ? std::move(areas) : AreaList{};
-    } catch (const std::bad_alloc&) {
-        report.outcome = notEnoughMemory();
-        return {};
-    }
+    // An area whose record the file cuts short stays, with what was read of it.
+    return readDataFile(oldAreaDatabaseName, report, [](std::FILE* in, std::uint64_t size, InputDamage& damage) {
+        return readAreas(in, size, oldAreaLayout, damage);
+    });
 }
 
 AreaList loadOldAreaDatabase(std::FILE* in, InputDamage* damage)

@@ -153,24 +153,11 @@ OldAreaSet readOldAreaSet(std::FILE* in, std::uint64_t fileSize)
 
 OldAreaSet readOldAreaSet(ReadReport& report)
 {
-    const InputFile in = openForReading(oldAreaDatabaseName);
-    if (!in) {
-        report = {in.openOutcome(), std::nullopt, {}};
-        return {};
-    }
-    report.source = in.attributes();
-    try {
-        OldAreaSet kept = readOldAreaSet(in.get(), in.size());
-        report.outcome = in.readOutcome();
-        if (!report.outcome) {
-            return {};
-        }
-        report.damage = kept.damage;
+    return readDataFile(oldAreaDatabaseName, report, [](std::FILE* in, std::uint64_t size, InputDamage& damage) {
+        OldAreaSet kept = readOldAreaSet(in, size);
+        damage = kept.damage;
         return kept;
-    } catch (const std::bad_alloc&) {
-        report.outcome = notEnoughMemory();
-        return {};
-    }
+    });
 }
 
 void sortOldAreaSet(OldAreaSet& kept)

@@ -61,24 +61,11 @@ NodeList readNodeDatabase()
 
 NodeList readNodeDatabase(ReadReport& report)
 {
-    const InputFile file = openForReading(nodeDatabaseName);
-    if (!file) {
-        report = {file.openOutcome(), std::nullopt, {}};
-        return {};
-    }
-    report.source = file.attributes();
-    try {
-        NodeList list = readNodeDatabase(file.get());
-        report.outcome = file.readOutcome();
-        if (!report.outcome) {
-            return {};
-        }
-        report.damage.trailingBytes = file.size() % sizeof(NodeRecord);
+    return readDataFile(nodeDatabaseName, report, [](std::FILE* in, std::uint64_t size, InputDamage& damage) {
+        NodeList list = readNodeDatabase(in);
+        damage.trailingBytes = size % sizeof(NodeRecord);
         return list;
-    } catch (const std::bad_alloc&) {
-        report.outcome = notEnoughMemory();
-        return {};
-    }
+    });
 }
 
 NodeList readNodeDatabase(std::FILE* file)

@@ -363,24 +363,11 @@ NodeList nodeListOf(const OldNodeSet& kept, std::uint8_t flavour)
 
 OldNodeSet readOldNodeSet(ReadReport& report)
 {
-    const InputFile file = openForReading(oldNodeDatabaseName);
-    if (!file) {
-        report = {file.openOutcome(), std::nullopt, {}};
-        return {};
-    }
-    report.source = file.attributes();
-    try {
-        OldNodeSet kept = readOldNodeSet(file.get(), file.size());
-        report.outcome = file.readOutcome();
-        if (!report.outcome) {
-            return {};
-        }
-        report.damage = kept.damage;
+    return readDataFile(oldNodeDatabaseName, report, [](std::FILE* in, std::uint64_t size, InputDamage& damage) {
+        OldNodeSet kept = readOldNodeSet(in, size);
+        damage = kept.damage;
         return kept;
-    } catch (const std::bad_alloc&) {
-        report.outcome = notEnoughMemory();
-        return {};
-    }
+    });
 }
 
 NodeList loadOldNodeDatabase()

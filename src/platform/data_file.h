@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -91,6 +92,36 @@ struct ReadReport {
 // when the file is not a regular file once symlinks are followed (refused before it is opened),
 // or when it cannot be opened.
 InputFile openForReading(std::string_view name);
+
+// Opens the data file `name` and hands it with its size to `read(file, size, damage)`, which
+// gives what it kept of it and notes in `damage` what it found damaged. `report` tells how the
+// reading went: the reason the file could not be opened or read whole (nothing is kept then), or,
+// once it was open, the file's attributes and the damage. Running out of memory counts as a
+// failure to read.
+template <typename Read>
+auto readDataFile(std::string_view name, ReadReport& report, Read read)
+{
+    using Kept = decltype(read(nullptr, std::uint64_t{}, report.damage));
+    const InputFile in = openForReading(name);
+    if (!in) {
+        report = {in.openOutcome(), std::nullopt, {}};
+        return Kept{};
+    }
+    report.source = in.attributes();
+    try {
+        InputDamage damage;
+        Kept kept = read(in.get(), in.size(), damage);
+        report.outcome = in.readOutcome();
+        if (!report.outcome) {
+            return Kept{};
+        }
+        report.damage = damage;
+        return kept;
+    } catch (const std::bad_alloc&) {
+        report.outcome = notEnoughMemory();
+        return Kept{};
+    }
+}
 
 // How many bytes a regular file still holds behind the stream's position, for sizing memory up
 // front; 0 when that cannot be told (a pipe, a device, a stream of InputFile). The stream does not
