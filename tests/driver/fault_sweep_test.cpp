@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/upgrade_run.h"
 #include "platform/file_system.h"
 #include "platform/temporary_names.h"
+#include "run_here.h"
 #include "sample_data/old_data_set.h"
 #include "support/scratch_dir.h"
 
@@ -24,28 +24,12 @@ namespace {
 using sample::compareWithExpected;
 using test::directoryEntries;
 using test::readFileBytes;
+using test::RunResult;
+using test::runHere;
 using test::ScratchDir;
 using test::writeFileBytes;
 using Bytes = std::vector<std::uint8_t>;
 using Names = std::vector<std::string>;
-
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-RunResult runHere()
-{
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    RunResult result;
-    result.status = runUpgrade();
-    std::fflush(stdout);
-    result.out = testing::internal::GetCapturedStdout();
-    result.err = testing::internal::GetCapturedStderr();
-    return result;
-}
 
 struct Fault {
     fs::Call call;

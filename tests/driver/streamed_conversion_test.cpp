@@ -10,11 +10,11 @@
 
 #include "areas/area_database.h"
 #include "areas/old_area_database.h"
-#include "driver/upgrade_run.h"
 #include "nodes/node_database.h"
 #include "nodes/old_node_database.h"
 #include "platform/file_system.h"
 #include "platform/temporary_names.h"
+#include "run_here.h"
 #include "sample_data/old_data_set.h"
 #include "support/scratch_dir.h"
 
@@ -24,27 +24,12 @@ namespace {
 using sample::compareWithExpected;
 using test::directoryEntries;
 using test::readFileBytes;
+using test::RunResult;
+using test::runHere;
 using test::ScratchDir;
 using test::writeFileBytes;
 using Bytes = std::vector<std::uint8_t>;
 using Names = std::vector<std::string>;
-
-struct RunResult {
-    int status = -1;
-    std::string out;
-};
-
-RunResult runHere()
-{
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    RunResult run;
-    run.status = runUpgrade();
-    std::fflush(stdout);
-    run.out = testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
-    return run;
-}
 
 // 12 areas run on one thread; 1200 are committed while the nodes are converted.
 sample::OldDataSet dataSet(std::size_t areas)
