@@ -163,11 +163,7 @@ TEST(CommandLine, ARenameWithoutPermissionSaysSo)
     ScratchDir dir;
     placeSampleFiles();
     ASSERT_EQ(chmod(".", 0555), 0);
-    const auto run = runProgram(ZUMGRADE_EXE, {}, {.input = {}, .fileSizeLimit = {}, .inChild = [] {
-                                                       if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
-                                                           _exit(99);
-                                                       }
-                                                   }});
+    const auto run = runProgram(ZUMGRADE_EXE, {}, {.input = {}, .fileSizeLimit = {}, .inChild = test::becomeNobody});
     chmod(".", 0755);
     EXPECT_EQ(run.exitStatus, 1) << run.err;
     EXPECT_EQ(run.err, "zumgrade: cannot rename ZUMEK.CFG to ZUMEK.C11: no permission to rename files in this directory\n"

@@ -149,12 +149,7 @@ TEST(Installation, AnUnreadableOldFileEndsWithStatusFourAndNoNewFile)
         }
     }
     ASSERT_EQ(chmod("ZUMEK.NOD", 0200), 0);  // writable, not readable
-    const auto run = runProgram(ZUMGRADE_EXE, {}, {.input = {}, .fileSizeLimit = {}, .inChild = [root] {
-                                                       if (root && (setgroups(0, nullptr) != 0 || setgid(65534) != 0
-                                                                    || setuid(65534) != 0)) {
-                                                           _exit(99);
-                                                       }
-                                                   }});
+    const auto run = runProgram(ZUMGRADE_EXE, {}, {.input = {}, .fileSizeLimit = {}, .inChild = test::becomeNobody});
     EXPECT_EQ(run.exitStatus, 4) << run.out << run.err;
     EXPECT_TRUE(run.out.ends_with("  Converting old nodes database\n  ERROR : Cannot read ZUMEK.N11\n  Permission denied\n\n"))
         << run.out;

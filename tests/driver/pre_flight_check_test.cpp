@@ -24,14 +24,6 @@ using test::runProgram;
 using test::ScratchDir;
 using test::writeFileBytes;
 
-// Gives up root in the child, so that a file's permissions hold for it.
-void asNobody()
-{
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
-        _exit(99);
-    }
-}
-
 struct Case {
     std::string what;
     std::function<void()> arrange;  // in a directory holding a sample data set
@@ -114,7 +106,7 @@ TEST(PreFlightCheck, PredictsTheStatusOfTheRunAndChangesNothing)
             c.arrange();
             ASSERT_EQ(chdir(".."), 0);
         }
-        const test::RunOptions options{.input = {}, .fileSizeLimit = {}, .inChild = c.unprivileged ? asNobody : std::function<void()>()};
+        const test::RunOptions options{.input = {}, .fileSizeLimit = {}, .inChild = c.unprivileged ? test::becomeNobody : std::function<void()>()};
         const auto before = directoryState("checked");
         const auto check = runProgram(ZUMGRADE_EXE, {"--check", "-C", "checked"}, options);
         const auto json = runProgram(ZUMGRADE_EXE, {"-C", "checked", "-n", "--json"}, options);

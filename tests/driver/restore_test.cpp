@@ -31,13 +31,6 @@ void limitFileSize()
     setrlimit(RLIMIT_FSIZE, &rl);  // a write beyond it ends the process with SIGXFSZ, as a kill would
 }
 
-void asNobody()
-{
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
-        _exit(99);
-    }
-}
-
 struct RunEnd {
     const char* what;
     std::function<void()> spoil;  // run in the directory before the run
@@ -61,7 +54,7 @@ TEST(Restore, GivesBackEveryOldFileAfterEveryOutcome)
              }
              chmod("ZUMEK.NOD", 0200);
          },
-         {.input = {}, .fileSizeLimit = {}, .inChild = asNobody}, 4, {"ZUMEK.A11", "ZUMEK.ARE", "ZUMEK.C11", "ZUMEK.CFG", "ZUMEK.N11"}},
+         {.input = {}, .fileSizeLimit = {}, .inChild = test::becomeNobody}, 4, {"ZUMEK.A11", "ZUMEK.ARE", "ZUMEK.C11", "ZUMEK.CFG", "ZUMEK.N11"}},
         {"killed while writing", [] {}, {.input = {}, .fileSizeLimit = {}, .inChild = limitFileSize}, -1,
          {"ZUMEK.A11", "ZUMEK.C11", "ZUMEK.CFG", "ZUMEK.N11"}},
     };
@@ -86,7 +79,7 @@ TEST(Restore, GivesBackEveryOldFileAfterEveryOutcome)
             << o.what << restore.out;
         EXPECT_EQ(directoryState(), before) << o.what << ": not as before the run";
         // The directory converts again.
-        EXPECT_EQ(runProgram(ZUMGRADE_EXE, {}, {.input = {}, .fileSizeLimit = {}, .inChild = o.status == 4 ? asNobody : std::function<void()>()})
+        EXPECT_EQ(runProgram(ZUMGRADE_EXE, {}, {.input = {}, .fileSizeLimit = {}, .inChild = o.status == 4 ? test::becomeNobody : std::function<void()>()})
                       .exitStatus,
                   o.status == 0 || o.status == -1 || o.status == 3 ? 0 : o.status)
             << o.what;

@@ -1,13 +1,18 @@
 #include "run_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <stdexcept>
 
 #include "support/file_size_limit.h"
@@ -29,10 +34,67 @@ struct Pipe {
     }
 };
 
+// True when every directory above `program` lets anyone pass and anyone may run the file.
+bool reachableByAnyone(const std::filesystem::path& program)
+{
+    struct stat info{};
+    if (stat(program.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) {
+        return false;
+    }
+    for (std::filesystem::path dir = program.parent_path(); !dir.empty(); dir = dir.parent_path()) {
+        if (stat(dir.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) {
+            return false;
+        }
+        if (dir == dir.root_path()) {
+            break;
+        }
+    }
+    return true;
+}
+
+// The program, or a copy of it that anyone can run, made once in a directory of its own under
+// the temporary directory, which is removed when the tests end.
+std::string runnableByAnyone(const std::string& program)
+{
+    static std::map<std::string, std::string> copies;
+    static std::string directory;
+    const std::filesystem::path path = std::filesystem::absolute(program);
+    if (reachableByAnyone(path)) {
+        return program;
+    }
+    if (const auto found = copies.find(program); found != copies.end()) {
+        return found->second;
+    }
+    if (directory.empty()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zumgrade-programs-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr || chmod(pattern.c_str(), 0755) != 0) {
+            throw std::runtime_error("cannot create a directory for a program copy");
+        }
+        directory = pattern;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(directory, ignored);
+        });
+    }
+    const std::filesystem::path copy = std::filesystem::path(directory) / path.filename();
+    std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(copy, std::filesystem::perms(0755));
+    return copies[program] = copy.string();
+}
+
 }  // namespace
 
-ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args, const RunOptions& options)
+void becomeNobody()
 {
+    constexpr uid_t nobody = 65534;
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)) {
+        _exit(99);
+    }
+}
+
+ProgramRun runProgram(const std::string& given, const std::vector<std::string>& args, const RunOptions& options)
+{
+    const std::string program = geteuid() == 0 ? runnableByAnyone(given) : given;
     Pipe in;
     Pipe out;
     Pipe err;

@@ -21,8 +21,15 @@ struct RunOptions {
     std::function<void()> inChild;          // run in the child just before the program starts
 };
 
-// Runs `program` with `args` in the current directory and waits for it.
+// Runs `program` with `args` in the current directory and waits for it. Run by root, a program
+// that not every user can reach (a build tree in a private directory) is run from a copy that
+// every user can, so that a child that gives up root can still start it.
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args = {},
                       const RunOptions& options = {});
+
+// For RunOptions::inChild: as root, gives up root for the user and group nobody (65534) and any
+// other groups, so that a file's permissions hold for the program; ends the child with status
+// 99 when that fails. Does nothing for any other user.
+void becomeNobody();
 
 }  // namespace zumgrade::test
