@@ -1,7 +1,6 @@
 // Runs of the program on a directory as a real installation has it: modes, owners, symlinks,
 // things that are not files, a second run at the same time, what a stopped run left behind.
 #include <fcntl.h>
-#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
