@@ -5,7 +5,9 @@
 // a fresh directory holding a synced copy of the old files:
 //   conversion   the built zumgrade, run as a user runs it;
 //   lower bound  zumgrade_write_bound: the program's renames and file writes with the reference
-//                new files' bytes already mapped, reading and converting nothing;
+//                new files' bytes already mapped, reading and converting nothing; each file in
+//                one write, so that its fsync does all the waiting, or with --bound-writeback in
+//                blocks of 1 MB with the disk's writeback started early, as the program does;
 //   cp + sync    cp of the three old files into a subdirectory, then sync of the copies and of
 //                the subdirectory.
 // Every run is a child process timed from its start to its end; the lower bound's own mapping and
@@ -58,6 +60,7 @@ struct DataSize {
 struct Options {
     std::vector<DataSize> sizes;
     int pairs = 0;  // 0: as many as the size needs
+    bool boundWriteback = false;
     std::string program = ZUMGRADE_EXE;
     std::string scratch = ZUMGRADE_BENCH_SCRATCH;
 };
@@ -66,11 +69,13 @@ void usage()
 {
     std::fprintf(stderr,
                  "usage: zumgrade_bench_conversion [--pairs N] [--large] [--size NODES:AREAS]... [--dir DIR] [--program PATH]\n"
+                 "                                 [--bound-writeback]\n"
                  "  --pairs N            runs of each kind per size (default 5, more at small sizes)\n"
                  "  --large              add 10^7 nodes / 10^6 areas (minutes, about 14 GB of disk)\n"
                  "  --size NODES:AREAS   measure this size instead of the default ones (repeatable)\n"
                  "  --dir DIR            scratch directory, on the disk to measure (default %s)\n"
-                 "  --program PATH       the zumgrade to measure (default %s)\n",
+                 "  --program PATH       the zumgrade to measure (default %s)\n"
+                 "  --bound-writeback    the lower bound starts the disk's writeback early, as the program does\n",
                  ZUMGRADE_BENCH_SCRATCH, ZUMGRADE_EXE);
 }
 
@@ -94,6 +99,8 @@ bool parseOptions(int argc, char** argv, Options& options)
         const bool hasValue = i + 1 < argc;
         if (option == "--large") {
             large = true;
+        } else if (option == "--bound-writeback") {
+            options.boundWriteback = true;
         } else if (option == "--pairs" && hasValue) {
             options.pairs = std::atoi(argv[++i]);
             if (options.pairs < 1) {
@@ -201,9 +208,12 @@ ChildRun runConversion(const Options& options, const fs::path& dir, const fs::pa
     return run;
 }
 
-double runLowerBound(const fs::path& dir, const fs::path& reference)
+double runLowerBound(const fs::path& dir, const fs::path& reference, bool startWriteback)
 {
     std::vector<std::string> argv{ZUMGRADE_WRITE_BOUND_EXE};
+    if (startWriteback) {
+        argv.push_back("--start-writeback");
+    }
     for (const char* name : newNames) {
         argv.push_back((reference / name).string());
     }
@@ -355,7 +365,7 @@ void runPairs(const Options& options, const fs::path& master, const fs::path& re
         removeAndSync(dir);
 
         makeFreshDirectory(master, dir);
-        timings.bound.push_back(runLowerBound(dir, reference));
+        timings.bound.push_back(runLowerBound(dir, reference, options.boundWriteback));
         removeAndSync(dir);
 
         makeFreshDirectory(master, dir);
@@ -427,8 +437,9 @@ int main(int argc, char** argv)
         char started[32];
         const std::time_t now = std::time(nullptr);
         std::strftime(started, sizeof started, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
-        std::printf("Whole runs, medians over the pairs, %s, %ld processors; times in ms, sizes in MB (10^6 bytes).\n\n", started,
-                    sysconf(_SC_NPROCESSORS_ONLN));
+        std::printf("Whole runs, medians over the pairs, %s, %ld processors; times in ms, sizes in MB (10^6 bytes)%s.\n\n",
+                    started, sysconf(_SC_NPROCESSORS_ONLN),
+                    options.boundWriteback ? "; the lower bound starts the disk's writeback early" : "");
         std::printf("| Nodes | Areas | Old files | New files | Pairs | Conversion | Lower bound | cp + sync | Conversion / lower "
                     "bound (lowest–highest pair) | Conversion / cp + sync | Peak RSS | RSS / new files | Load average |\n");
         std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");

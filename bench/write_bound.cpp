@@ -1,7 +1,8 @@
 // The least work any conversion must do: the run's own file steps, with the new files' bytes
 // already in hand.
 //
-// Usage: zumgrade_write_bound NEW_FILE...   (run in a directory holding ZUMEK.CFG/.ARE/.NOD)
+// Usage: zumgrade_write_bound [--start-writeback] NEW_FILE...
+//        (run in a directory holding ZUMEK.CFG/.ARE/.NOD)
 //
 // Before it starts the work it maps the given files (the new files that the conversion made from
 // the same data set) into memory. Then it does what the program does with its files and nothing
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -84,15 +86,29 @@ private:
 };
 
 // The same steps as the program's three file writers (configuration, areas, nodes): open the
-// writer, write the content to its stream, commit. Keep this in step with them.
-bool writeLikeTheProgram(const MappedFile& file)
+// writer, write the content to its stream, commit. Keep this in step with them. With
+// `startWriteback` the disk is also asked to start writing as the blocks go out, as the program
+// does for its large files; without it the final fsync does all the waiting.
+bool writeLikeTheProgram(const MappedFile& file, bool startWriteback)
 {
     zumgrade::AtomicFileWriter writer(file.name());
     if (!writer.ok()) {
         std::fprintf(stderr, "zumgrade_write_bound: cannot write %s: %s\n", file.name().c_str(), writer.error().c_str());
         return false;
     }
-    if (std::fwrite(file.data(), 1, file.size(), writer.stream()) != file.size() || !writer.commit()) {
+    // All at once, or in blocks of 1 MB with the disk's writeback started between them as the
+    // area and node writers do.
+    const std::size_t blockBytes = startWriteback ? std::size_t{1} << 20 : std::max<std::size_t>(file.size(), 1);
+    const auto* bytes = static_cast<const unsigned char*>(file.data());
+    bool written = true;
+    for (std::size_t at = 0; written && at < file.size(); at += blockBytes) {
+        const std::size_t count = std::min(blockBytes, file.size() - at);
+        written = std::fwrite(bytes + at, 1, count, writer.stream()) == count;
+        if (startWriteback) {
+            writer.startWriteback();
+        }
+    }
+    if (!written || !writer.commit()) {
         std::fprintf(stderr, "zumgrade_write_bound: cannot write %s: %s\n", file.name().c_str(), writer.error().c_str());
         return false;
     }
@@ -108,14 +124,19 @@ long long nanosecondsSince(Clock::time_point start)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: zumgrade_write_bound NEW_FILE...\n");
+    int first = 1;
+    const bool startWriteback = argc > 1 && std::strcmp(argv[1], "--start-writeback") == 0;
+    if (startWriteback) {
+        ++first;
+    }
+    if (argc <= first) {
+        std::fprintf(stderr, "usage: zumgrade_write_bound [--start-writeback] NEW_FILE...\n");
         return 2;
     }
 
     const auto mapStart = Clock::now();
     std::vector<MappedFile> files;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = first; i < argc; ++i) {
         files.emplace_back(argv[i]);
         if (!files.back().error().empty()) {
             std::fprintf(stderr, "zumgrade_write_bound: cannot read %s: %s\n", argv[i], files.back().error().c_str());
@@ -129,7 +150,7 @@ int main(int argc, char** argv)
         return 1;
     }
     for (const MappedFile& file : files) {
-        if (!writeLikeTheProgram(file)) {
+        if (!writeLikeTheProgram(file, startWriteback)) {
             return 3;
         }
     }

@@ -100,7 +100,9 @@ OldAreaSet readOldAreaSet(std::FILE* in, std::uint64_t fileSize)
     try {
         kept.bytes.reserve(static_cast<std::size_t>(fileSize));
         preferLargePages(kept.bytes.data(), static_cast<std::size_t>(fileSize));
-        kept.areas.reserve(static_cast<std::size_t>(fileSize / (sizeof(OldAreaImage) + 1) + 1));
+        const auto most = static_cast<std::size_t>(fileSize / (sizeof(OldAreaImage) + 1) + 1);
+        kept.areas.reserve(most);
+        preferLargePages(kept.areas.data(), most * sizeof(OldAreaSet::Area));
     } catch (const std::bad_alloc&) {
     }
     StreamWindow window(in);

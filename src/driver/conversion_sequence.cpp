@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -41,65 +43,75 @@ int cannotRead(const char* fileName, const Outcome& outcome)
     return statusCannotRead;
 }
 
-// Areas from which on the area file is committed on a second thread while the nodes are
-// converted: below it the file's fsync is too short to be worth a thread.
-constexpr std::size_t areasWorthOverlapping = 1000;
-
-// The commit of the area file, made at once or on a second thread, which first releases the areas
-// written; wait() tells how it went.
-class PendingCommit {
+// Runs `work` on a second thread when `inBackground` holds and a thread can be had, else at once;
+// wait() returns once it is done.
+class Alongside {
 public:
-    PendingCommit(AtomicFileWriter& writer, OldAreaSet& areas, bool inBackground)
+    Alongside(bool inBackground, std::function<void()> work) : work_(std::move(work))
     {
-        auto commit = [this, &writer, released = std::move(areas)]() mutable {
-            released = OldAreaSet{};  // written already: its memory goes back before the nodes need theirs
-            committed_ = writer.commit();
-        };
         if (inBackground) {
-            thread_ = std::thread(std::move(commit));
-        } else {
-            commit();
+            try {
+                thread_ = std::thread([this] { work_(); });
+                return;
+            } catch (const std::system_error&) {
+                // No thread to be had: the work is done here, as in a small run.
+            }
         }
+        work_();
     }
-    PendingCommit(const PendingCommit&) = delete;
-    PendingCommit& operator=(const PendingCommit&) = delete;
-    ~PendingCommit() { wait(); }
+    Alongside(const Alongside&) = delete;
+    Alongside& operator=(const Alongside&) = delete;
+    ~Alongside() { wait(); }
 
-    bool wait()
+    void wait()
     {
         if (thread_.joinable()) {
             thread_.join();
         }
-        return committed_;
     }
 
 private:
+    std::function<void()> work_;
     std::thread thread_;
-    bool committed_ = false;
 };
 
-// Reads the old nodes and writes them, converted, into `writer`, which is made here and not yet
-// committed; starts the disk's writeback as the blocks go out. `report` tells a failure to read.
-bool writeNewNodes(const std::string& name, std::uint8_t flavour, ReadReport& report,
+// The old nodes, read and put into address order, or the reason they could not be.
+struct SortedNodes {
+    OldNodeSet nodes;
+    ReadReport report;
+};
+
+void readSortedNodes(SortedNodes& read)
+{
+    try {
+        read.nodes = readOldNodeSet(read.report);
+        if (read.report.outcome) {
+            sortOldNodeSet(read.nodes);
+        }
+    } catch (const std::bad_alloc&) {
+        read.nodes = OldNodeSet{};
+        read.report.outcome = notEnoughMemory();
+    }
+}
+
+// Writes the sorted nodes, converted, into `writer`, which is made here and not yet committed;
+// starts the disk's writeback as the blocks go out. Running out of memory counts as a failure to
+// read the nodes, as it does while they are read.
+bool writeNewNodes(const std::string& name, std::uint8_t flavour, SortedNodes& read,
                    std::optional<AtomicFileWriter>& writer)
 {
     try {
-        OldNodeSet nodes = readOldNodeSet(report);
-        if (!report.outcome) {
-            return false;
-        }
-        sortOldNodeSet(nodes);
-        writer.emplace(nodeDatabaseName, NewFilePlace{name, report.source});
-        return writer->ok() && writeConvertedNodes(nodes, flavour, writer->stream(), [&] { writer->startWriteback(); });
+        writer.emplace(nodeDatabaseName, NewFilePlace{name, read.report.source});
+        return writer->ok() && writeConvertedNodes(read.nodes, flavour, writer->stream(), [&] { writer->startWriteback(); });
     } catch (const std::bad_alloc&) {
-        report.outcome = notEnoughMemory();
+        read.report.outcome = notEnoughMemory();
         return false;
     }
 }
 
 }  // namespace
 
-int runConversionSequence(const OriginalNames& names)
+int runConversionSequence(const OriginalNames& names, const OverlapSizes& overlap)
 {
     // The configuration comes first: every new node record takes its flavour from it.
     std::printf("  Converting old configuration file\n");
@@ -115,6 +127,15 @@ int runConversionSequence(const OriginalNames& names)
     const std::uint8_t flavour = configuredFlavour();
 
     std::printf("  Converting old area database\n");
+    // A large node file is read and sorted on a second thread from the start, while the areas are
+    // read, sorted and written: both readings spend much of their time waiting for fresh memory
+    // from the system, which two threads get faster than one. The nodes' outcome is told only
+    // after the area file's, as on one thread.
+    SortedNodes nodes;
+    std::optional<Alongside> nodeReading;
+    if (dataFileSize(oldNodeDatabaseName) >= overlap.nodeBytesForReadingAlongside) {
+        nodeReading.emplace(true, [&nodes] { readSortedNodes(nodes); });
+    }
     ReadReport areasRead;
     OldAreaSet areas = readOldAreaSet(areasRead);
     if (!areasRead.outcome) {
@@ -134,28 +155,40 @@ int runConversionSequence(const OriginalNames& names)
     }
 
     // A large area file is committed while the nodes are converted; the nodes' line follows only
-    // once it is in place, and a node file begun meanwhile is removed if it is not.
-    const bool overlap = areas.areas.size() >= areasWorthOverlapping;
+    // once it is in place, and a node file begun meanwhile is removed if it is not. The areas,
+    // written already, are released first: their memory goes back before the nodes need theirs.
     areaWriter.startWriteback();  // every write of the area file is made here, on this thread
-    PendingCommit areaCommit(areaWriter, areas, overlap);
-    ReadReport nodesRead;
+    const bool commitAlongside = areas.areas.size() >= overlap.areasForCommitAlongside;
+    bool areasCommitted = false;
+    Alongside areaCommit(commitAlongside, [&, released = std::move(areas)]() mutable {
+        released = OldAreaSet{};
+        areasCommitted = areaWriter.commit();
+    });
     std::optional<AtomicFileWriter> nodeWriter;
     bool nodesWritten = false;
-    if (overlap) {
-        nodesWritten = writeNewNodes(names[2], flavour, nodesRead, nodeWriter);
+    auto convertNodes = [&] {
+        if (!nodeReading) {
+            readSortedNodes(nodes);
+        }
+        nodeReading.reset();  // waits for a reading alongside
+        nodesWritten = nodes.report.outcome && writeNewNodes(names[2], flavour, nodes, nodeWriter);
+    };
+    if (commitAlongside) {
+        convertNodes();
     }
-    if (!areaCommit.wait()) {
+    areaCommit.wait();
+    if (!areasCommitted) {
         return cannotWrite("ZUMEK.ARE", areaWriter.error());
     }
 
     std::printf("  Converting old nodes database\n");
-    if (!overlap) {
-        nodesWritten = writeNewNodes(names[2], flavour, nodesRead, nodeWriter);
+    if (!commitAlongside) {
+        convertNodes();
     }
-    if (!nodesRead.outcome) {
-        return cannotRead("ZUMEK.N11", nodesRead.outcome);
+    if (!nodes.report.outcome) {
+        return cannotRead("ZUMEK.N11", nodes.report.outcome);
     }
-    warnAboutDamage("ZUMEK.N11", nodesRead.damage);
+    warnAboutDamage("ZUMEK.N11", nodes.report.damage);
     // After a failed write the commit only removes the temporary file and keeps the reason.
     if (!nodeWriter->commit() || !nodesWritten) {
         return cannotWrite("ZUMEK.NOD", nodeWriter->error());

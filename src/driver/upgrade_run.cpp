@@ -17,7 +17,7 @@ constexpr int statusNotStarted = 1;
 
 }  // namespace
 
-int runUpgrade()
+int runUpgrade(const OverlapSizes& overlap)
 {
     // Held until the run ends, however it ends: no second run works on the files meanwhile.
     const DirectoryLock lock(".");
@@ -47,7 +47,7 @@ int runUpgrade()
     if (!moveOldFilesAside(&names)) {
         return statusNotStarted;
     }
-    const int status = runConversionSequence(names);
+    const int status = runConversionSequence(names, overlap);
     if (status != 0) {
         explainStoppedRun(names);
     }

@@ -89,8 +89,8 @@ public:
     // Makes room for `count` keys before the table must grow.
     void reserve(std::size_t count)
     {
-        if (2 * count > slots_.size()) {
-            resize(std::bit_ceil(std::max<std::size_t>(64, 2 * count)));
+        if (tooFull(count)) {
+            resize(std::bit_ceil(std::max<std::size_t>(64, count + count / 3 + 1)));
         }
     }
 
@@ -109,7 +109,7 @@ public:
         if (key == emptySlot) {
             return !std::exchange(hasEmptySlotKey_, true);
         }
-        if (2 * (used_ + 1) > slots_.size()) {
+        if (tooFull(used_ + 1)) {
             grow();
         }
         for (std::size_t i = slotOf(key);; i = (i + 1) & (slots_.size() - 1)) {
@@ -126,6 +126,10 @@ public:
 
 private:
     static constexpr std::uint64_t emptySlot = 0;
+
+    // At most three quarters of the slots are used: the probes of a lookup stay short, and mostly
+    // within the cache line of its first slot.
+    bool tooFull(std::size_t keys) const { return 4 * keys > 3 * slots_.size(); }
 
     std::size_t slotOf(std::uint64_t key) const
     {
@@ -150,7 +154,7 @@ private:
         }
     }
 
-    std::vector<std::uint64_t> slots_;  // a power of two in size, at most half full
+    std::vector<std::uint64_t> slots_;  // a power of two in size, at most three quarters full
     unsigned shift_ = 64;
     std::size_t used_ = 0;
     bool hasEmptySlotKey_ = false;
@@ -274,6 +278,8 @@ void sortByKey(std::vector<OldNodeSet::Place>& places)
 {
     std::vector<OldNodeSet::Place> other;
     try {
+        other.reserve(places.size());
+        preferLargePages(other.data(), places.size() * sizeof(OldNodeSet::Place));
         other.resize(places.size());
     } catch (const std::bad_alloc&) {
         std::sort(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.key < b.key; });

@@ -31,6 +31,16 @@ Outcome InputFile::readOutcome() const
     return source_ == nullptr || source_->firstError == 0 ? Outcome::success() : Outcome::failure(source_->firstError);
 }
 
+std::uint64_t dataFileSize(std::string_view name)
+{
+    const ResolvedName resolved = resolveCaseBlind(name);
+    struct stat info;
+    if (resolved.lookup != NameLookup::found || stat(resolved.name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
 InputFile openForReading(std::string_view name)
 {
     InputFile file;

@@ -93,6 +93,10 @@ struct ReadReport {
 // or when it cannot be opened.
 InputFile openForReading(std::string_view name);
 
+// The size of the regular file `name`, found whatever the case of its name, for planning the work
+// on it; 0 when there is no such file.
+std::uint64_t dataFileSize(std::string_view name);
+
 // Opens the data file `name` and hands it with its size to `read(file, size, damage)`, which
 // gives what it kept of it and notes in `damage` what it found damaged. `report` tells how the
 // reading went: the reason the file could not be opened or read whole (nothing is kept then), or,

@@ -170,32 +170,44 @@ const Sweep sweeps[] = {
     {{fs::Call::changeOwner, EPERM}, {}, "fchown refused"},
 };
 
+// The run as it goes for these small files, and with the area file committed and the nodes read
+// on second threads, as for large ones; there the k-th call may come from either thread.
+struct Mode {
+    const char* what;
+    OverlapSizes overlap;
+    bool readsInFileOrder;  // the k-th read belongs to the same file in every run
+};
+const Mode modes[] = {{"one thread", {}, true}, {"work alongside", {0, 0}, false}};
+
 TEST(FaultSweep, EveryFailureOfEveryCallEndsInADocumentedState)
 {
     const Data data;
     std::map<std::string, int> statusesSeen;
-    for (const Sweep& sweep : sweeps) {
-        unsigned calls = 0;
-        {
-            ScratchDir dir;
-            placeOldFiles(data);
-            applyFaults(sweep, 0);
-            const RunResult clean = runHere();
-            calls = fs::callsMade(sweep.fault.call);
-            const std::string label = std::string(sweep.what) + ", no fault";
-            EXPECT_EQ(clean.status, 0) << label << "\n" << clean.out << clean.err;
-            checkOutcome(data, clean, label);
-        }
-        ASSERT_GT(calls, 0u) << sweep.what << ": the run makes no such call";
-        for (unsigned k = 1; k <= calls; ++k) {
-            ScratchDir dir;
-            placeOldFiles(data);
-            applyFaults(sweep, k);
-            const RunResult run = runHere();
-            fs::resetFaults();
-            const std::string label = std::string(sweep.what) + ", " + fs::callName(sweep.fault.call) + " #" + std::to_string(k);
-            checkOutcome(data, run, label);
-            ++statusesSeen[std::string(sweep.what) + " -> " + std::to_string(run.status)];
+    for (const Mode& mode : modes) {
+        for (const Sweep& sweep : sweeps) {
+            unsigned calls = 0;
+            const std::string what = std::string(sweep.what) + " (" + mode.what + ")";
+            {
+                ScratchDir dir;
+                placeOldFiles(data);
+                applyFaults(sweep, 0);
+                const RunResult clean = runHere(mode.overlap);
+                calls = fs::callsMade(sweep.fault.call);
+                const std::string label = what + ", no fault";
+                EXPECT_EQ(clean.status, 0) << label << "\n" << clean.out << clean.err;
+                checkOutcome(data, clean, label);
+            }
+            ASSERT_GT(calls, 0u) << what << ": the run makes no such call";
+            for (unsigned k = 1; k <= calls; ++k) {
+                ScratchDir dir;
+                placeOldFiles(data);
+                applyFaults(sweep, k);
+                const RunResult run = runHere(mode.overlap);
+                fs::resetFaults();
+                const std::string label = what + ", " + fs::callName(sweep.fault.call) + " #" + std::to_string(k);
+                checkOutcome(data, run, label);
+                ++statusesSeen[std::string(sweep.what) + " -> " + std::to_string(run.status)];
+            }
         }
     }
     // The sweep reaches every kind of outcome, not only the first failure of each kind.
@@ -206,38 +218,49 @@ TEST(FaultSweep, EveryFailureOfEveryCallEndsInADocumentedState)
     }
 }
 
-// The read failures, line for line: the reason under the error line, no new file for it.
+// The read failures, line for line: the reason under the error line, no new file for it. With the
+// nodes read alongside, which file a failing read belongs to varies from run to run.
 TEST(FaultSweep, AReadErrorIsToldAndGivesNoNewFile)
 {
     const Data data;
-    std::set<std::string> told;
-    for (unsigned k = 1;; ++k) {
-        ScratchDir dir;
-        placeOldFiles(data);
-        applyFaults({{fs::Call::read, EIO}, {}, ""}, k);
-        const RunResult run = runHere();
-        const bool faultHappened = fs::callsMade(fs::Call::read) >= k;
-        fs::resetFaults();
-        if (!faultHappened) {
-            break;
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.what);
+        std::set<std::string> told;
+        for (unsigned k = 1;; ++k) {
+            ScratchDir dir;
+            placeOldFiles(data);
+            applyFaults({{fs::Call::read, EIO}, {}, ""}, k);
+            const RunResult run = runHere(mode.overlap);
+            const bool faultHappened = fs::callsMade(fs::Call::read) >= k;
+            fs::resetFaults();
+            if (!faultHappened) {
+                break;
+            }
+            if (run.status == 2) {
+                EXPECT_TRUE(run.out.ends_with("  Converting old configuration file\n  Input/output error\n"
+                                              "  WARNING : Could not load old configuration properly\n"))
+                    << run.out;
+                told.insert("C11");
+            } else {
+                ASSERT_EQ(run.status, 4) << "read #" << k << "\n" << run.out;
+                const bool areas = run.out.ends_with("  Converting old area database\n  ERROR : Cannot read ZUMEK.A11\n"
+                                                     "  Input/output error\n\n");
+                const bool nodes = run.out.ends_with("  Converting old nodes database\n  ERROR : Cannot read ZUMEK.N11\n"
+                                                     "  Input/output error\n\n");
+                EXPECT_TRUE(areas || nodes) << run.out;
+                EXPECT_FALSE(test::fileExists(areas ? "ZUMEK.ARE" : "ZUMEK.NOD"));
+                if (nodes) {
+                    EXPECT_EQ(compareWithExpected(sample::expectedAreaFile(data.set.areas), readFileBytes("ZUMEK.ARE")), "");
+                }
+                told.insert(areas ? "A11" : "N11");
+            }
         }
-        if (run.status == 2) {
-            EXPECT_TRUE(run.out.ends_with("  Converting old configuration file\n  Input/output error\n"
-                                          "  WARNING : Could not load old configuration properly\n"))
-                << run.out;
-            told.insert("C11");
+        if (mode.readsInFileOrder) {
+            EXPECT_EQ(told, (std::set<std::string>{"A11", "C11", "N11"}));
         } else {
-            ASSERT_EQ(run.status, 4) << "read #" << k << "\n" << run.out;
-            const bool areas = run.out.ends_with("  Converting old area database\n  ERROR : Cannot read ZUMEK.A11\n"
-                                                 "  Input/output error\n\n");
-            const bool nodes = run.out.ends_with("  Converting old nodes database\n  ERROR : Cannot read ZUMEK.N11\n"
-                                                 "  Input/output error\n\n");
-            EXPECT_TRUE(areas || nodes) << run.out;
-            EXPECT_FALSE(test::fileExists(areas ? "ZUMEK.ARE" : "ZUMEK.NOD"));
-            told.insert(areas ? "A11" : "N11");
+            EXPECT_TRUE(told.count("C11") && (told.count("A11") || told.count("N11")));
         }
     }
-    EXPECT_EQ(told, (std::set<std::string>{"A11", "C11", "N11"}));
 }
 
 // A failed directory sync leaves no new file under the failed name, with named temporaries too.

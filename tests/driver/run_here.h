@@ -16,12 +16,12 @@ struct RunResult {
     std::string err;
 };
 
-inline RunResult runHere()
+inline RunResult runHere(const OverlapSizes& overlap = {})
 {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     RunResult result;
-    result.status = runUpgrade();
+    result.status = runUpgrade(overlap);
     std::fflush(stdout);
     result.out = testing::internal::GetCapturedStdout();
     result.err = testing::internal::GetCapturedStderr();

@@ -56,15 +56,22 @@ void placeFiles(const sample::OldDataSet& set, const Bytes& areaTail, const Byte
 
 const Names allNew{"ZUMEK.A11", "ZUMEK.ARE", "ZUMEK.C11", "ZUMEK.CFG", "ZUMEK.N11", "ZUMEK.NOD"};
 
+// The nodes read while the areas are converted, as for a large node file.
+const OverlapSizes nodesAlongside{1000, 0};
+
 TEST(StreamedConversion, RepeatsAtBothEndsAndTrailingBytesGiveTheExpectedFiles)
 {
-    for (const std::size_t areas : {12u, 1200u}) {
-        SCOPED_TRACE(areas);
-        const sample::OldDataSet set = dataSet(areas);
+    struct Case {
+        std::size_t areas;
+        OverlapSizes overlap;
+    };
+    for (const Case& c : {Case{12, {}}, Case{1200, {}}, Case{12, nodesAlongside}, Case{1200, nodesAlongside}}) {
+        SCOPED_TRACE(std::to_string(c.areas) + (c.overlap.nodeBytesForReadingAlongside == 0 ? ", nodes alongside" : ""));
+        const sample::OldDataSet set = dataSet(c.areas);
         ScratchDir dir;
         // Too few bytes for a tag (20 < 21) or an address (19 < 20): dropped.
         placeFiles(set, Bytes(20, 'X'), Bytes(19, 7));
-        const RunResult run = runHere();
+        const RunResult run = runHere(c.overlap);
         ASSERT_EQ(run.status, 0) << run.out;
         EXPECT_EQ(compareWithExpected(sample::expectedAreaFile(set.areas), readFileBytes("ZUMEK.ARE")), "");
         EXPECT_EQ(compareWithExpected(sample::expectedNodeFile(set.nodes), readFileBytes("ZUMEK.NOD")), "");
@@ -223,8 +230,9 @@ TEST(StreamedConversion, LongListsGiveWhatTheListsGive)
     }
 }
 
-// With the area file committed on a second thread: a failure of either new file, or of reading the
-// old nodes, ends the run as it does on one thread, and leaves no part of the node file.
+// With the area file committed on a second thread, and the nodes read on another as well: a failure
+// of either new file, or of reading the old nodes, ends the run as it does on one thread, and
+// leaves no part of the node file. (Reads alongside come in no fixed order; the sweep covers them.)
 TEST(StreamedConversion, FailuresWithTheOverlappedCommit)
 {
     const sample::OldDataSet set = sample::makeSampleDataSet({5, 1200, 5000, 4});
@@ -261,18 +269,24 @@ TEST(StreamedConversion, FailuresWithTheOverlappedCommit)
         {fs::Call::read, reads - 1, EIO, 4,
          "  Converting old nodes database\n  ERROR : Cannot read ZUMEK.N11\n  Input/output error\n\n", keptAndTwo},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(fs::callName(c.call)) + " " + std::to_string(c.nth));
-        ScratchDir dir;
-        placeFiles(set, {}, {});
-        fs::resetFaults();
-        fs::failCall(c.call, c.nth, c.error);
-        const RunResult run = runHere();
-        fs::resetFaults();
-        EXPECT_EQ(run.status, c.status) << run.out;
-        EXPECT_TRUE(run.out.ends_with(c.lastLines)) << run.out;
-        EXPECT_EQ(directoryEntries(), c.left);
-        EXPECT_TRUE(findTemporaries().empty());
+    for (const OverlapSizes& overlap : {OverlapSizes{}, nodesAlongside}) {
+        for (const Case& c : cases) {
+            const bool alongside = overlap.nodeBytesForReadingAlongside == 0;
+            if (alongside && c.call == fs::Call::read) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(fs::callName(c.call)) + " " + std::to_string(c.nth) + (alongside ? ", nodes alongside" : ""));
+            ScratchDir dir;
+            placeFiles(set, {}, {});
+            fs::resetFaults();
+            fs::failCall(c.call, c.nth, c.error);
+            const RunResult run = runHere(overlap);
+            fs::resetFaults();
+            EXPECT_EQ(run.status, c.status) << run.out;
+            EXPECT_TRUE(run.out.ends_with(c.lastLines)) << run.out;
+            EXPECT_EQ(directoryEntries(), c.left);
+            EXPECT_TRUE(findTemporaries().empty());
+        }
     }
 }
 
