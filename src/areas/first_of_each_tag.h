@@ -38,7 +38,7 @@ public:
             }
             inOrder_ = false;
             // Sized for every area the file can hold, within bounds: growing costs more.
-            reserve(std::max(kept, std::min<std::size_t>(most_, std::size_t{1} << 22)));
+            reserve(std::max(kept, std::min<std::size_t>(most_, std::size_t{1} << 20)));
             for (std::size_t i = 0; i < kept; ++i) {
                 insert(hashOf(keptKey(i)), i);
             }
