@@ -1,6 +1,7 @@
 // Whole runs on irregular old files, small (one thread) and large enough that the area file is
-// committed while the nodes are converted: the new files match what the sample-data maker expects,
-// or what the record-by-record loaders and writers give, and the failures keep their outcomes.
+// committed while the nodes are converted, also with the nodes read alongside as for a large node
+// file: the new files match what the sample-data maker expects, or what the record-by-record
+// loaders and writers give, and the failures keep their outcomes.
 #include <cerrno>
 #include <cstdio>
 #include <string>
