@@ -26,16 +26,9 @@ namespace {
 // Repeats are what the conversion drops: an area whose tag, a node whose four address numbers
 // came before in the file, and a list entry that the list's rules turn away (sorted mode for an
 // area's links, stored order for the configuration's addresses).
-class FindingsSink final : public DumpSink {
+class FindingsSink final : public FieldlessSink {
 public:
     explicit FindingsSink(FileFindings& findings) : findings_(findings) {}
-
-    void text(std::string_view, std::span<const std::uint8_t>) override {}
-    void numbers(std::string_view, std::span<const std::int64_t>, bool) override {}
-    void address(std::string_view, const NetAddress&) override {}
-    void bytes(std::string_view, std::span<const std::uint8_t>) override {}
-    void beginGroup(std::string_view, std::size_t) override {}
-    void endGroup() override {}
 
     void beginRecord(const RecordHeading& heading) override
     {

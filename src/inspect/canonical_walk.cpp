@@ -21,7 +21,7 @@ namespace {
 constexpr std::uint64_t entrySize = 1 + sizeof(NetAddress);  // marker and address
 
 // Keeps the damage of a walk and nothing else.
-class DamageCollector final : public DumpSink {
+class DamageCollector final : public FieldlessSink {
 public:
     struct Damage {
         std::uint64_t offset;
@@ -30,12 +30,6 @@ public:
     };
     std::vector<Damage> found;
 
-    void text(std::string_view, std::span<const std::uint8_t>) override {}
-    void numbers(std::string_view, std::span<const std::int64_t>, bool) override {}
-    void address(std::string_view, const NetAddress&) override {}
-    void bytes(std::string_view, std::span<const std::uint8_t>) override {}
-    void beginGroup(std::string_view, std::size_t) override {}
-    void endGroup() override {}
     void beginRecord(const RecordHeading&) override {}
     void beginList(std::string_view, int) override {}
     void listEntry(std::uint64_t, std::uint8_t, const NetAddress&) override {}

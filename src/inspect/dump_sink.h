@@ -51,4 +51,15 @@ public:
     virtual void endFile() = 0;
 };
 
+// A sink that looks at records, lists and damage only: the fields go by unseen.
+class FieldlessSink : public DumpSink {
+public:
+    void text(std::string_view, std::span<const std::uint8_t>) override {}
+    void numbers(std::string_view, std::span<const std::int64_t>, bool) override {}
+    void address(std::string_view, const NetAddress&) override {}
+    void bytes(std::string_view, std::span<const std::uint8_t>) override {}
+    void beginGroup(std::string_view, std::size_t) override {}
+    void endGroup() override {}
+};
+
 }  // namespace zumgrade

@@ -29,16 +29,10 @@ struct FileCounts {
     std::uint64_t damage = 0;
 };
 
-class SummaryForm final : public DumpSink {
+class SummaryForm final : public FieldlessSink {
 public:
     SummaryForm(OutputBuffer& out, std::string_view fileName, FileType type, bool json);
 
-    void text(std::string_view, std::span<const std::uint8_t>) override {}
-    void numbers(std::string_view, std::span<const std::int64_t>, bool) override {}
-    void address(std::string_view, const NetAddress&) override {}
-    void bytes(std::string_view, std::span<const std::uint8_t>) override {}
-    void beginGroup(std::string_view, std::size_t) override {}
-    void endGroup() override {}
     void beginRecord(const RecordHeading& heading) override;
     void beginList(std::string_view name, int keepSorted) override;
     void listEntry(std::uint64_t offset, std::uint8_t marker, const NetAddress& address) override;
