@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/converted_image.h"
+#include "driver/stop_reasons.h"
 #include "platform/case_blind_names.h"
 #include "platform/data_file.h"
 #include "platform/directory_lock.h"
@@ -116,13 +117,7 @@ int runRestore()
 {
     const DirectoryLock lock(".");
     if (!lock.held()) {
-        if (lock.heldByAnother()) {
-            std::fprintf(stderr, "zumgrade: another run holds this directory; nothing was changed\n"
-                                 "zumgrade: wait until it has ended, then run `zumgrade --restore` again\n");
-        } else {
-            std::fprintf(stderr, "zumgrade: cannot lock this directory (%s); nothing was changed\n",
-                         lock.outcome().reason().c_str());
-        }
+        explainLockNotHeld(lock, "`zumgrade --restore`");
         return statusNotRestored;
     }
 

@@ -86,6 +86,18 @@ void explainRenameFailure(std::string_view from, std::string_view to, const Outc
     }
 }
 
+void explainLockNotHeld(const DirectoryLock& lock, std::string_view command)
+{
+    if (lock.heldByAnother()) {
+        std::fprintf(stderr, "zumgrade: another run holds this directory; nothing was changed\n"
+                             "zumgrade: wait until it has ended, then run %.*s again\n",
+                     static_cast<int>(command.size()), command.data());
+    } else {
+        std::fprintf(stderr, "zumgrade: cannot lock this directory (%s); nothing was changed\n",
+                     lock.outcome().reason().c_str());
+    }
+}
+
 void explainStoppedRun(const OriginalNames& names)
 {
     std::vector<std::string> kept;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/startup.h"
+#include "platform/directory_lock.h"
 #include "platform/input_damage.h"
 #include "platform/outcome.h"
 
@@ -28,6 +29,11 @@ std::optional<RenameObstacle> findRenameObstacle(std::string_view from, std::str
 // After a rename of the run failed with `outcome`: "zumgrade: cannot rename FROM to TO: why",
 // and the next step on a line of its own.
 void explainRenameFailure(std::string_view from, std::string_view to, const Outcome& outcome);
+
+// When `lock` on the directory was not had: that another run holds it, or why it could not be
+// taken; that nothing was changed; and, while another run holds it, to wait and then run
+// `command` again.
+void explainLockNotHeld(const DirectoryLock& lock, std::string_view command);
 
 // After the run stopped with status 2, 3 or 4: which files stand under which names, and that
 // `zumgrade --restore` puts the old files back. `names` are the names the old files had.

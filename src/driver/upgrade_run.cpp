@@ -22,13 +22,7 @@ int runUpgrade(const OverlapSizes& overlap)
     // Held until the run ends, however it ends: no second run works on the files meanwhile.
     const DirectoryLock lock(".");
     if (!lock.held()) {
-        if (lock.heldByAnother()) {
-            std::fprintf(stderr, "zumgrade: another run holds this directory; nothing was changed\n"
-                                 "zumgrade: wait until it has ended, then run zumgrade again\n");
-        } else {
-            std::fprintf(stderr, "zumgrade: cannot lock this directory (%s); nothing was changed\n",
-                         lock.outcome().reason().c_str());
-        }
+        explainLockNotHeld(lock, "zumgrade");
         return statusNotStarted;
     }
     // With the lock held, no live run owns a temporary of ours here: each was left by a killed one.
