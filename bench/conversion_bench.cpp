@@ -10,6 +10,9 @@
 //                blocks of 1 MB with the disk's writeback started early, as the program does;
 //   cp + sync    cp of the three old files into a subdirectory, then sync of the copies and of
 //                the subdirectory.
+// With --check-and-restore, `zumgrade --check` also runs on the conversion's fresh directory just
+// before the conversion, and `zumgrade --restore` on the converted directory right after it; the
+// restore must give back the old files.
 // Every run is a child process timed from its start to its end; the lower bound's own mapping and
 // unmapping of the reference files is left out. The files of every conversion and lower bound are
 // compared with the reference ones. The table (Markdown) goes to standard output, progress to
@@ -61,6 +64,7 @@ struct Options {
     std::vector<DataSize> sizes;
     int pairs = 0;  // 0: as many as the size needs
     bool boundWriteback = false;
+    bool checkAndRestore = false;
     std::string program = ZUMGRADE_EXE;
     std::string scratch = ZUMGRADE_BENCH_SCRATCH;
 };
@@ -69,13 +73,14 @@ void usage()
 {
     std::fprintf(stderr,
                  "usage: zumgrade_bench_conversion [--pairs N] [--large] [--size NODES:AREAS]... [--dir DIR] [--program PATH]\n"
-                 "                                 [--bound-writeback]\n"
+                 "                                 [--bound-writeback] [--check-and-restore]\n"
                  "  --pairs N            runs of each kind per size (default 5, more at small sizes)\n"
                  "  --large              add 10^7 nodes / 10^6 areas (minutes, about 14 GB of disk)\n"
                  "  --size NODES:AREAS   measure this size instead of the default ones (repeatable)\n"
                  "  --dir DIR            scratch directory, on the disk to measure (default %s)\n"
                  "  --program PATH       the zumgrade to measure (default %s)\n"
-                 "  --bound-writeback    the lower bound starts the disk's writeback early, as the program does\n",
+                 "  --bound-writeback    the lower bound starts the disk's writeback early, as the program does\n"
+                 "  --check-and-restore  also time zumgrade --check before each conversion and --restore after it\n",
                  ZUMGRADE_BENCH_SCRATCH, ZUMGRADE_EXE);
 }
 
@@ -101,6 +106,8 @@ bool parseOptions(int argc, char** argv, Options& options)
             large = true;
         } else if (option == "--bound-writeback") {
             options.boundWriteback = true;
+        } else if (option == "--check-and-restore") {
+            options.checkAndRestore = true;
         } else if (option == "--pairs" && hasValue) {
             options.pairs = std::atoi(argv[++i]);
             if (options.pairs < 1) {
@@ -204,6 +211,31 @@ ChildRun runConversion(const Options& options, const fs::path& dir, const fs::pa
         expect(fs::exists(dir / movedNames[i]), std::string("the conversion left no ") + movedNames[i]);
         expect(sameContent(dir / newNames[i], reference / newNames[i]),
                std::string("the conversion's ") + newNames[i] + " differs from the reference run's");
+    }
+    return run;
+}
+
+// `zumgrade --check` in a directory that holds the old files: it must predict a conversion and
+// change nothing.
+ChildRun runCheck(const Options& options, const fs::path& dir)
+{
+    ChildRun run = runChild({options.program, "--check"}, dir);
+    expect(run.status == 0, "the check predicted status " + std::to_string(run.status) + " in " + dir.string());
+    for (int i = 0; i < 3; ++i) {
+        expect(!fs::exists(dir / movedNames[i]), std::string("the check made ") + movedNames[i]);
+    }
+    return run;
+}
+
+// `zumgrade --restore` in a converted directory: the old files of `master` must stand under
+// their names again, and the kept names be free.
+ChildRun runRestore(const Options& options, const fs::path& dir, const fs::path& master)
+{
+    ChildRun run = runChild({options.program, "--restore"}, dir);
+    expect(run.status == 0, "the restore failed with status " + std::to_string(run.status) + " in " + dir.string());
+    for (int i = 0; i < 3; ++i) {
+        expect(!fs::exists(dir / movedNames[i]) && sameContent(dir / oldNames[i], master / oldNames[i]),
+               std::string("the restore did not put back ") + oldNames[i]);
     }
     return run;
 }
@@ -332,7 +364,9 @@ void makeDataSet(const Options& options, const DataSize& size, const fs::path& m
 
 struct Timings {
     std::vector<double> conversion, bound, copy;  // seconds, one of each per pair
+    std::vector<double> check, restore;           // with --check-and-restore
     long peakKiB = 0;                             // the conversion's
+    long checkPeakKiB = 0, restorePeakKiB = 0;
     double lowestLoad = 1e9, highestLoad = 0;
 };
 
@@ -359,9 +393,19 @@ void runPairs(const Options& options, const fs::path& master, const fs::path& re
         timings.highestLoad = std::max(timings.highestLoad, load);
 
         makeFreshDirectory(master, dir);
+        if (options.checkAndRestore) {
+            const ChildRun checked = runCheck(options, dir);
+            timings.check.push_back(checked.seconds);
+            timings.checkPeakKiB = std::max(timings.checkPeakKiB, checked.peakResidentKiB);
+        }
         const ChildRun converted = runConversion(options, dir, reference);
         timings.conversion.push_back(converted.seconds);
         timings.peakKiB = std::max(timings.peakKiB, converted.peakResidentKiB);
+        if (options.checkAndRestore) {
+            const ChildRun restored = runRestore(options, dir, master);
+            timings.restore.push_back(restored.seconds);
+            timings.restorePeakKiB = std::max(timings.restorePeakKiB, restored.peakResidentKiB);
+        }
         removeAndSync(dir);
 
         makeFreshDirectory(master, dir);
@@ -377,6 +421,10 @@ void runPairs(const Options& options, const fs::path& master, const fs::path& re
         std::fprintf(stderr, "  pair %d: conversion %s ms (%ld MiB), lower bound %s ms, cp+sync %s ms, load %.1f\n", pair + 1,
                      milliseconds(timings.conversion.back()).c_str(), converted.peakResidentKiB / 1024,
                      milliseconds(timings.bound.back()).c_str(), milliseconds(timings.copy.back()).c_str(), load);
+        if (options.checkAndRestore) {
+            std::fprintf(stderr, "          check %s ms, restore %s ms\n", milliseconds(timings.check.back()).c_str(),
+                         milliseconds(timings.restore.back()).c_str());
+        }
     }
 }
 
@@ -401,7 +449,22 @@ void printRow(const DataSize& size, std::uintmax_t oldBytes, std::uintmax_t newB
     std::fflush(stdout);
 }
 
-void measure(const Options& options, const DataSize& size)
+std::string megabytes(long kib)
+{
+    const double mb = static_cast<double>(kib) * 1024 / 1e6;
+    return fixed(mb, mb < 10 ? 1 : 0);
+}
+
+// The second table, with --check-and-restore: the check and the restore beside the conversion.
+void printActionsRow(const DataSize& size, const Timings& timings)
+{
+    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", grouped(size.nodes).c_str(), grouped(size.areas).c_str(),
+                milliseconds(median(timings.conversion)).c_str(), milliseconds(median(timings.check)).c_str(),
+                milliseconds(median(timings.restore)).c_str(), megabytes(timings.peakKiB).c_str(),
+                megabytes(timings.checkPeakKiB).c_str(), megabytes(timings.restorePeakKiB).c_str());
+}
+
+Timings measure(const Options& options, const DataSize& size)
 {
     std::string name = "n";  // built by appending: g++ 12 warns falsely on "literal" + std::string
     name += std::to_string(size.nodes);
@@ -416,6 +479,7 @@ void measure(const Options& options, const DataSize& size)
     Timings timings;
     runPairs(options, master, reference, root.path / "run", timings);
     printRow(size, totalSize(master, oldNames), totalSize(reference, newNames), timings);
+    return timings;
 }
 
 }  // namespace
@@ -444,8 +508,17 @@ int main(int argc, char** argv)
                     "bound (lowest–highest pair) | Conversion / cp + sync | Peak RSS | RSS / new files | Load average |\n");
         std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
         std::fflush(stdout);
+        std::vector<Timings> measured;
         for (const DataSize& size : options.sizes) {
-            measure(options, size);
+            measured.push_back(measure(options, size));
+        }
+        if (options.checkAndRestore) {
+            std::printf("\nThe check and the restore, medians over the same pairs (times in ms, peak RSS in MB):\n\n");
+            std::printf("| Nodes | Areas | Conversion | --check | --restore | Conversion RSS | --check RSS | --restore RSS |\n");
+            std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+            for (std::size_t i = 0; i < measured.size(); ++i) {
+                printActionsRow(options.sizes[i], measured[i]);
+            }
         }
         std::printf("\nPeak RSS: the conversion's largest over its runs. A child's figure includes what this driver "
                     "held when it started the child (at most %.1f MB).\n",
