@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "program/option_errors.h"
+
 namespace zumgrade {
 namespace {
 
@@ -22,7 +24,7 @@ constexpr option longOptions[] = {
 };
 
 // ':' first: a missing argument is told apart from an unknown option; '+' is left out, so that
-// options may follow other arguments, as GNU programs allow.
+// getopt_long moves every operand behind the options, where it is refused.
 constexpr char shortOptions[] = ":hVC:n";
 
 ParsedCommandLine failed(std::string error)
@@ -32,14 +34,15 @@ ParsedCommandLine failed(std::string error)
     return parsed;
 }
 
-// The option as the user wrote it: a long one from its argument (without any "=value"), a short
-// one from getopt's optopt, which also picks it out of a cluster such as -nx.
-std::string optionText(int option, const std::string& argument)
+// Each -C is taken relative to the one before, as make, tar and git take theirs; an empty one
+// changes nothing.
+void enterDirectory(std::string& directory, const std::string& next)
 {
-    if (argument.starts_with("--")) {
-        return argument.substr(0, argument.find('='));
+    if (directory.empty() || next.starts_with('/')) {
+        directory = next;
+    } else if (!next.empty()) {
+        directory += (directory.ends_with('/') ? "" : "/") + next;
     }
-    return std::string("-") + static_cast<char>(option);
 }
 
 }  // namespace
@@ -56,21 +59,23 @@ ParsedCommandLine parseCommandLine(int argc, char* argv[])
     opterr = 0;  // the messages are ours: one line, then the hint
     optind = 0;  // from the start, also when called more than once (0 also resets getopt's state)
     for (int option; (option = getopt_long(argc, argv, shortOptions, longOptions, nullptr)) != -1;) {
-        const char* current = argv[optind - 1];
         switch (option) {
         case 'h': help = true; break;
         case 'V': version = true; break;
-        case 'C': line.directory = optarg; break;
+        case 'C': enterDirectory(line.directory, optarg); break;
         case 'n': check = true; break;
         case optionRestore: restore = true; break;
         case optionJson: line.json = true; break;
-        case ':': return failed("option '" + optionText(optopt, current) + "' requires an argument");
-        default: return failed("unrecognized option '" + optionText(optopt, current) + "'");
+        default: return failed(optionErrorMessage(option, argv, longOptions));
         }
     }
-    // Help and version answer at once, whatever else is given; the other actions exclude each other.
+    // Help and version answer at once, whatever else is given; the other actions exclude each
+    // other. The program works on the files of its directory and takes no operand ("-" and
+    // anything after "--" included).
     if (help || version) {
         line.action = help ? Action::help : Action::version;
+    } else if (optind < argc) {
+        return failed(extraOperandMessage(argv[optind]));
     } else if (check && restore) {
         return failed("--check and --restore cannot be used together");
     } else if (line.json && !check) {
@@ -91,7 +96,8 @@ const char* usageText()
            "directory from the 1.10 layout to 1.22P, keeping the old files as ZUMEK.C11,\n"
            "ZUMEK.A11 and ZUMEK.N11.\n"
            "\n"
-           "  -C, --directory=DIR  work in DIR instead of the current directory\n"
+           "  -C, --directory=DIR  work in DIR instead of the current directory; a later -C\n"
+           "                       is taken relative to the one before\n"
            "  -n, --check          report what a run would do, and change nothing; the exit\n"
            "                       status is the one the run would end with\n"
            "      --json           with --check: the report as JSON\n"
@@ -104,7 +110,8 @@ const char* usageText()
            "Exit status: 0 converted; 1 nothing was changed (a file is missing or its kept\n"
            "name is taken, another run holds the directory; for --restore: a new file was\n"
            "changed after the run); 2 the old configuration could not be loaded; 3 a new\n"
-           "file could not be written; 4 an old file could not be read; 64 a usage error.\n"
+           "file could not be written; 4 an old file could not be read; 5 all went well but\n"
+           "standard output could not be written; 64 a usage error.\n"
            "The reason for a stop and what to do next go to standard error.\n";
 }
 

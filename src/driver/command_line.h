@@ -19,8 +19,9 @@ struct CommandLine {
     std::string directory;  // where to work; empty for the current directory
 };
 
-// A usage error: a line of its own on standard error, then the hint to --help, and this status.
-inline constexpr int statusUsageError = 64;
+// The status when everything went well but standard output could not be written (with a run:
+// the files are converted). A stop of the action itself keeps its own status.
+inline constexpr int statusOutputLost = 5;
 
 struct ParsedCommandLine {
     bool ok = false;
@@ -29,13 +30,10 @@ struct ParsedCommandLine {
 };
 
 // Reads the options the GNU way (getopt_long: short and long forms, options anywhere, "--" ends
-// them). Arguments that are not options are ignored.
+// them). An operand is a usage error; a later -C is taken relative to the one before.
 ParsedCommandLine parseCommandLine(int argc, char* argv[]);
 
 // The usage text that --help prints.
 const char* usageText();
-
-// The line that follows a usage error.
-inline constexpr char usageHint[] = "Try 'zumgrade --help' for more information.\n";
 
 }  // namespace zumgrade

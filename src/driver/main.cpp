@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -11,24 +12,23 @@
 #include "driver/pre_flight_check.h"
 #include "driver/restore.h"
 #include "driver/upgrade_run.h"
-#include "driver/version.h"
+#include "program/program_face.h"
+#include "program/standard_output.h"
 #include "screen/screen_buffer.h"
 
-int main(int argc, char* argv[])
+namespace {
+
+using namespace zumgrade;
+
+// The action the command line asks for, with its status.
+int runAction(const CommandLine& line)
 {
-    using namespace zumgrade;
-    const ParsedCommandLine parsed = parseCommandLine(argc, argv);
-    if (!parsed.ok) {
-        std::fprintf(stderr, "zumgrade: %s\n%s", parsed.error.c_str(), usageHint);
-        return statusUsageError;
-    }
-    const CommandLine& line = parsed.commandLine;
     if (line.action == Action::help) {
         std::fputs(usageText(), stdout);
         return 0;
     }
     if (line.action == Action::version) {
-        std::printf("zumgrade %s\n", versionText);
+        printVersion("zumgrade");
         return 0;
     }
     if (!line.directory.empty() && chdir(line.directory.c_str()) != 0) {
@@ -47,4 +47,23 @@ int main(int argc, char* argv[])
     initScreen();
     clearScreen();
     return runUpgrade();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    watchStandardOutput();
+    // A reader of the output that goes away must not stop a conversion half-way: the lines are
+    // lost (a failed write, told at the end), the files are finished.
+    std::signal(SIGPIPE, SIG_IGN);
+    const ParsedCommandLine parsed = parseCommandLine(argc, argv);
+    if (!parsed.ok) {
+        return reportUsageError("zumgrade", parsed.error);
+    }
+    const int status = runAction(parsed.commandLine);
+    if (!standardOutputWritten("zumgrade")) {
+        return status == 0 ? statusOutputLost : status;
+    }
+    return status;
 }

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "driver/version.h"  // versionText
+#include "program/version.h"  // versionText
 
 namespace zumgrade {
 
