@@ -9,97 +9,42 @@
 #include "inspect/dump_file.h"
 #include "inspect/file_type.h"
 #include "inspect/output_buffer.h"
+#include "program/option_errors.h"
+#include "program/program_face.h"
+#include "program/standard_output.h"
 
 namespace {
 
 using namespace zumgrade;
 
-constexpr int usageStatus = 64;
-
 constexpr const char* usageText =
     "Usage: zumdump [OPTION]... FILE...\n"
-    "Show the content of ZUMEK data files: configuration (.CFG, .C11), area database (.ARE, .A11)\n"
-    "and node database (.NOD, .N11); the .C11/.A11/.N11 names hold the 1.10 layout, the others 1.22P.\n"
+    "Show the content of ZUMEK data files: configuration (.CFG, .C11), area database\n"
+    "(.ARE, .A11) and node database (.NOD, .N11); the .C11/.A11/.N11 names hold the\n"
+    "1.10 layout, the others 1.22P.\n"
     "\n"
     "  -j, --json           JSON, one document per file\n"
-    "  -c, --canonical      the records as the conversion orders and converts them, in the 1.22P\n"
-    "                       layout, damage at the end\n"
-    "  -s, --summary        counts only: records, links, repeats, trailing bytes (not with\n"
-    "                       --canonical; with --json as one JSON object per file)\n"
+    "  -c, --canonical      the records as the conversion orders and converts them,\n"
+    "                       in the 1.22P layout, damage at the end\n"
+    "  -s, --summary        counts only: records, links, repeats, trailing bytes (not\n"
+    "                       with --canonical; with --json as one JSON object per file)\n"
     "  -k, --kind=KIND      read every FILE as KIND: cfg, are or nod\n"
     "  -l, --layout=LAYOUT  read every FILE in LAYOUT: 1.10 or 1.22P\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "\n"
-    "Check a conversion by eye: diff <(zumdump --canonical ZUMEK.A11) <(zumdump ZUMEK.ARE)\n"
+    "Check a conversion by eye:\n"
+    "  diff <(zumdump --canonical ZUMEK.A11) <(zumdump ZUMEK.ARE)\n"
     "\n"
-    "Exit status: 0 when every file is whole, 1 when a file is damaged (the damage is shown where\n"
-    "it occurs), 2 when a file cannot be shown, 64 for a usage error.\n";
+    "Exit status: 0 when every file is whole, 1 when a file is damaged (the damage is\n"
+    "shown where it occurs), 2 when a file cannot be shown or standard output cannot\n"
+    "be written, 64 for a usage error.\n";
 
-int usageError(const std::string& message)
+int usageError(const std::string& message) { return reportUsageError("zumdump", message); }
+
+// The dumps of the files named on the command line, with their status.
+int dumpFiles(const std::vector<std::pair<std::string, FileType>>& files, const DumpOptions& options)
 {
-    std::fprintf(stderr, "zumdump: %s\nTry 'zumdump --help' for more information.\n", message.c_str());
-    return usageStatus;
-}
-
-}  // namespace
-
-int main(int argc, char** argv)
-{
-    DumpOptions options;
-    std::optional<FileKind> kind;
-    std::optional<Layout> layout;
-    bool summary = false;
-
-    static const option longOptions[] = {
-        {"json", no_argument, nullptr, 'j'},          {"canonical", no_argument, nullptr, 'c'},
-        {"summary", no_argument, nullptr, 's'},       {"kind", required_argument, nullptr, 'k'},
-        {"layout", required_argument, nullptr, 'l'},  {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},       {nullptr, 0, nullptr, 0},
-    };
-    opterr = 0;
-    for (int c; (c = getopt_long(argc, argv, ":jcsk:l:hV", longOptions, nullptr)) != -1;) {
-        switch (c) {
-        case 'j': options.json = true; break;
-        case 'c': options.canonical = true; break;
-        case 's': summary = true; break;
-        case 'k':
-            kind = parseKind(optarg);
-            if (!kind) {
-                return usageError(std::string("unknown kind '") + optarg + "': use cfg, are or nod");
-            }
-            break;
-        case 'l':
-            layout = parseLayout(optarg);
-            if (!layout) {
-                return usageError(std::string("unknown layout '") + optarg + "': use 1.10 or 1.22P");
-            }
-            break;
-        case 'h': std::fputs(usageText, stdout); return 0;
-        case 'V': std::puts("zumdump (Zumgrade) " ZUMGRADE_VERSION); return 0;
-        case ':': return usageError(std::string("option '") + argv[optind - 1] + "' needs a value");
-        default: return usageError(std::string("unknown option '") + argv[optind - 1] + "'");
-        }
-    }
-    if (summary && options.canonical) {
-        return usageError("--summary and --canonical do not go together");
-    }
-    options.form = summary ? DumpForm::summary : options.json ? DumpForm::json : DumpForm::text;
-
-    std::vector<std::pair<std::string, FileType>> files;
-    for (int i = optind; i < argc; ++i) {
-        const std::optional<FileKind> fileKind = kind ? kind : kindFromName(argv[i]);
-        const std::optional<Layout> fileLayout = layout ? layout : layoutFromName(argv[i]);
-        if (!fileKind || !fileLayout) {
-            return usageError(std::string("cannot tell the ") + (!fileKind ? "kind" : "layout") + " of '" + argv[i] +
-                              "' from its name; give --" + (!fileKind ? "kind" : "layout"));
-        }
-        files.emplace_back(argv[i], FileType{*fileKind, *fileLayout});
-    }
-    if (files.empty()) {
-        return usageError("no FILE given");
-    }
-
     OutputBuffer out(stdout);
     int status = dumpWhole;
     for (const auto& [path, type] : files) {
@@ -125,9 +70,66 @@ int main(int argc, char** argv)
         status = std::max(status, fileStatus);
         out.flush();
     }
-    if (!out.flush()) {
-        std::fputs("zumdump: cannot write the output\n", stderr);
-        return dumpFailed;
-    }
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    watchStandardOutput();
+    DumpOptions options;
+    std::optional<FileKind> kind;
+    std::optional<Layout> layout;
+    bool summary = false;
+
+    static const option longOptions[] = {
+        {"json", no_argument, nullptr, 'j'},          {"canonical", no_argument, nullptr, 'c'},
+        {"summary", no_argument, nullptr, 's'},       {"kind", required_argument, nullptr, 'k'},
+        {"layout", required_argument, nullptr, 'l'},  {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},       {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;  // the messages are ours: one line, then the hint
+    for (int c; (c = getopt_long(argc, argv, ":jcsk:l:hV", longOptions, nullptr)) != -1;) {
+        switch (c) {
+        case 'j': options.json = true; break;
+        case 'c': options.canonical = true; break;
+        case 's': summary = true; break;
+        case 'k':
+            kind = parseKind(optarg);
+            if (!kind) {
+                return usageError(std::string("unknown kind '") + optarg + "': use cfg, are or nod");
+            }
+            break;
+        case 'l':
+            layout = parseLayout(optarg);
+            if (!layout) {
+                return usageError(std::string("unknown layout '") + optarg + "': use 1.10 or 1.22P");
+            }
+            break;
+        case 'h': std::fputs(usageText, stdout); return standardOutputWritten("zumdump") ? 0 : dumpFailed;
+        case 'V': printVersion("zumdump"); return standardOutputWritten("zumdump") ? 0 : dumpFailed;
+        default: return usageError(optionErrorMessage(c, argv, longOptions));
+        }
+    }
+    if (summary && options.canonical) {
+        return usageError("--summary and --canonical do not go together");
+    }
+    options.form = summary ? DumpForm::summary : options.json ? DumpForm::json : DumpForm::text;
+
+    std::vector<std::pair<std::string, FileType>> files;
+    for (int i = optind; i < argc; ++i) {
+        const std::optional<FileKind> fileKind = kind ? kind : kindFromName(argv[i]);
+        const std::optional<Layout> fileLayout = layout ? layout : layoutFromName(argv[i]);
+        if (!fileKind || !fileLayout) {
+            return usageError(std::string("cannot tell the ") + (!fileKind ? "kind" : "layout") + " of '" + argv[i] +
+                              "' from its name; give --" + (!fileKind ? "kind" : "layout"));
+        }
+        files.emplace_back(argv[i], FileType{*fileKind, *fileLayout});
+    }
+    if (files.empty()) {
+        return usageError("no FILE given");
+    }
+    const int status = dumpFiles(files, options);
+    return standardOutputWritten("zumdump") ? status : dumpFailed;
 }

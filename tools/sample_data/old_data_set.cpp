@@ -210,10 +210,11 @@ void appendAddressList(std::vector<Byte>& out, const std::vector<AddressBytes>& 
     out.push_back(0);
 }
 
-// Writes the whole file; a failure names the file and gives the system's reason.
+// Writes the whole file into a name that is free ("x": a file of that name is never replaced);
+// a failure names the file and gives the system's reason.
 void writeFile(const std::string& path, const std::vector<Byte>& bytes)
 {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
+    std::FILE* out = std::fopen(path.c_str(), "wbx");
     bool written = out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
     int error = errno;
     if (out != nullptr && std::fclose(out) != 0 && written) {

@@ -52,7 +52,7 @@ std::vector<Byte> oldNodeFile(const std::vector<std::array<Byte, 98>>& nodes);
 
 // Writes ZUMEK.CFG, ZUMEK.ARE and ZUMEK.NOD in the 1.10 layout into `directory`, creating it and
 // its parents when they do not exist. Throws std::system_error, with the system's reason, when a
-// directory or a file cannot be made.
+// directory or a file cannot be made; a file of one of these names is never replaced.
 void writeOldFiles(const OldDataSet& set, const std::string& directory);
 
 // A file's expected bytes, and which of them the check ignores (the 4-byte link slots, whose
