@@ -31,93 +31,160 @@ const std::string converting =
 const std::string completeRun = test::banner() + test::renamingCfg + test::renamingAre + test::renamingNod + converting
                                 + "\n  Conversion Sucessful\n\n";
 
-TEST(CommandLine, HelpAndVersionTouchNothing)
+enum class Stream { out, err };
+
+// Where an argument list runs: the 1.10 files as a user has them, or a directory converted by a
+// run (for --restore).
+enum class Start { sample, converted };
+
+void arrange(Start start)
 {
-    ScratchDir dir;
     placeSampleFiles();
-    const auto before = directoryState();
-    // Help answers whatever else is given with it.
-    for (const std::vector<std::string>& args : {Names{"-h"}, Names{"--help"}, Names{"--check", "--help"}}) {
-        const auto run = runProgram(ZUMGRADE_EXE, args);
-        EXPECT_EQ(run.exitStatus, 0) << args.back();
-        EXPECT_TRUE(run.out.starts_with("Usage: zumgrade [-C DIR]\n")) << run.out;
-        EXPECT_NE(run.out.find("--restore"), std::string::npos);
-        EXPECT_EQ(run.err, "");
+    if (start == Start::converted) {
+        ASSERT_EQ(runProgram(ZUMGRADE_EXE).exitStatus, 0);
     }
-    for (const char* option : {"-V", "--version"}) {
-        const auto run = runProgram(ZUMGRADE_EXE, {option});
-        EXPECT_EQ(run.exitStatus, 0) << option;
-        EXPECT_EQ(run.out, "zumgrade 1.22P\n") << option;
-        EXPECT_EQ(run.err, "") << option;
-    }
-    EXPECT_EQ(directoryState(), before);
 }
 
-TEST(CommandLine, AWrongOptionIsAUsageErrorAndTouchesNothing)
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// Every argument list gives its status and says its first line on its stream, the other stream
+// staying empty. Then the same with standard output on /dev/full: what goes to standard output
+// is lost, which standard error says and status 5 tells (a stop keeps its own status), while
+// the directory ends exactly as with the output written.
+TEST(CommandLine, EveryArgumentListGivesItsStatusOnItsStreamAlsoWhenTheOutputIsLost)
 {
     struct Case {
-        std::vector<std::string> args;
-        std::string error;
+        Names args;
+        int status;
+        Stream stream;
+        std::string firstLine;
+        Start start = Start::sample;
     };
+    const std::string unrecognized = "zumgrade: unrecognized option ";
     const Case cases[] = {
-        {{"--bogus"}, "zumgrade: unrecognized option '--bogus'\n"},
-        {{"--bogus=1"}, "zumgrade: unrecognized option '--bogus'\n"},
-        {{"-x"}, "zumgrade: unrecognized option '-x'\n"},
-        {{"-nx"}, "zumgrade: unrecognized option '-x'\n"},
-        {{"ignored", "-q"}, "zumgrade: unrecognized option '-q'\n"},
-        {{"-C"}, "zumgrade: option '-C' requires an argument\n"},
-        {{"--directory"}, "zumgrade: option '--directory' requires an argument\n"},
-        {{"--check", "--restore"}, "zumgrade: --check and --restore cannot be used together\n"},
-        {{"--json"}, "zumgrade: --json goes with --check\n"},
+        {{}, 0, Stream::out, "Zumgrade v1.22P"},
+        {{"--check"}, 0, Stream::out, "ZUMEK.CFG"},
+        {{"-n", "--json"}, 0, Stream::out, "{"},
+        {{"--check"}, 1, Stream::out, "ZUMEK.CFG", Start::converted},
+        {{"--restore"}, 0, Stream::out, "  Removing ZUMEK.NOD, the conversion of ZUMEK.N11", Start::converted},
+        {{"--help"}, 0, Stream::out, "Usage: zumgrade [-C DIR]"},
+        {{"--check", "--help", "w2"}, 0, Stream::out, "Usage: zumgrade [-C DIR]"},
+        {{"-V"}, 0, Stream::out, "zumgrade (Zumgrade) 1.22P"},
+        {{"--version"}, 0, Stream::out, "zumgrade (Zumgrade) 1.22P"},
+        {{"-"}, 64, Stream::err, "zumgrade: extra operand '-'"},
+        {{"w2"}, 64, Stream::err, "zumgrade: extra operand 'w2'"},
+        {{"--check", "w2"}, 64, Stream::err, "zumgrade: extra operand 'w2'"},
+        {{"--", "--check"}, 64, Stream::err, "zumgrade: extra operand '--check'"},
+        {{"--check=yes"}, 64, Stream::err, "zumgrade: option '--check' doesn't allow an argument"},
+        {{"--restore=1"}, 64, Stream::err, "zumgrade: option '--restore' doesn't allow an argument"},
+        {{"--bogus"}, 64, Stream::err, unrecognized + "'--bogus'"},
+        {{"--bogus=1"}, 64, Stream::err, unrecognized + "'--bogus'"},
+        {{"-x"}, 64, Stream::err, unrecognized + "'-x'"},
+        {{"-nx"}, 64, Stream::err, unrecognized + "'-x'"},
+        {{"--json", "-xn"}, 64, Stream::err, unrecognized + "'-x'"},
+        {{"ignored", "-q"}, 64, Stream::err, unrecognized + "'-q'"},
+        {{"-C"}, 64, Stream::err, "zumgrade: option '-C' requires an argument"},
+        {{"--directory"}, 64, Stream::err, "zumgrade: option '--directory' requires an argument"},
+        {{"--check", "--restore"}, 64, Stream::err, "zumgrade: --check and --restore cannot be used together"},
+        {{"--json"}, 64, Stream::err, "zumgrade: --json goes with --check"},
+        {{"-C", "nowhere"}, 1, Stream::err, "zumgrade: cannot enter nowhere: No such file or directory; nothing was changed"},
     };
-    ScratchDir dir;
-    placeSampleFiles();
-    const auto before = directoryState();
+    const std::string lost = "zumgrade: cannot write the output: " + test::lostOutputReason(test::LostOutput::full) + "\n";
     for (const Case& c : cases) {
-        const auto run = runProgram(ZUMGRADE_EXE, c.args);
-        EXPECT_EQ(run.exitStatus, 64) << c.args[0];
-        EXPECT_EQ(run.out, "") << c.args[0];
-        EXPECT_EQ(run.err, c.error + hint) << c.args[0];
-        EXPECT_EQ(directoryState(), before) << c.args[0];
+        const std::string shown = c.args.empty() ? "(no arguments)" : c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+        SCOPED_TRACE(shown);
+        test::DirectoryState before, written;
+        {
+            ScratchDir dir;
+            arrange(c.start);
+            before = directoryState();
+            const auto run = runProgram(ZUMGRADE_EXE, c.args);
+            written = directoryState();
+            EXPECT_EQ(run.exitStatus, c.status);
+            EXPECT_EQ(firstLine(c.stream == Stream::out ? run.out : run.err), c.firstLine);
+            if (c.stream == Stream::err) {
+                EXPECT_EQ(run.out, "");
+                EXPECT_EQ(run.err, c.firstLine + "\n" + (c.status == 64 ? hint : ""));
+                EXPECT_EQ(written, before);
+            } else if (c.status == 0) {
+                EXPECT_EQ(run.err, "");
+            }
+        }
+        ScratchDir dir;
+        arrange(c.start);
+        const auto run = runProgram(ZUMGRADE_EXE, c.args, {.input = {}, .fileSizeLimit = {},
+                                                           .inChild = test::standardOutputLost(test::LostOutput::full)});
+        EXPECT_EQ(directoryState(), written);
+        if (c.stream == Stream::out) {
+            EXPECT_EQ(run.exitStatus, c.status == 0 ? 5 : c.status);
+            EXPECT_TRUE(run.err.ends_with(lost)) << run.err;
+        } else {
+            EXPECT_EQ(run.exitStatus, c.status);
+            EXPECT_EQ(firstLine(run.err), c.firstLine);
+        }
     }
 }
 
-// Arguments that are not options are ignored, and -C works elsewhere: standard output as the run
-// without arguments writes it, and the same files.
-TEST(CommandLine, OtherArgumentsAreIgnoredAndDirectoryChangesWhereTheRunWorks)
+// However the output is lost (a full device, a closed descriptor, a reader that has gone), the
+// run converts to the end: the same files as a run whose lines were written, status 5. A closed
+// descriptor 1 is not taken by a file the run opens, so no progress line lands in a data file.
+TEST(CommandLine, ARunWhoseOutputIsLostStillConvertsEveryFile)
+{
+    test::DirectoryState written;
+    {
+        ScratchDir dir;
+        placeSampleFiles();
+        ASSERT_EQ(runProgram(ZUMGRADE_EXE).exitStatus, 0);
+        written = directoryState();
+    }
+    for (const auto how : {test::LostOutput::full, test::LostOutput::closed, test::LostOutput::brokenPipe}) {
+        SCOPED_TRACE(test::lostOutputReason(how));
+        ScratchDir dir;
+        placeSampleFiles();
+        const auto run = runProgram(ZUMGRADE_EXE, {}, {.input = {}, .fileSizeLimit = {}, .inChild = test::standardOutputLost(how)});
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exitStatus, 5);
+        EXPECT_EQ(run.err, "zumgrade: cannot write the output: " + test::lostOutputReason(how) + "\n");
+        EXPECT_EQ(directoryState(), written);
+    }
+}
+
+// -C works elsewhere, and each -C is taken relative to the one before, as make takes them: the
+// same output and files as a run in that directory.
+TEST(CommandLine, EachDirectoryIsTakenRelativeToTheOneBefore)
 {
     ScratchDir dir;
     ASSERT_EQ(mkdir("plain", 0755), 0);
-    ASSERT_EQ(mkdir("with-args", 0755), 0);
-    ASSERT_EQ(mkdir("elsewhere", 0755), 0);
-    for (const char* sub : {"plain", "with-args", "elsewhere"}) {
+    for (const char* sub : {"outer", "outer/inner", "outer/inner/deep", "abs"}) {
+        ASSERT_EQ(mkdir(sub, 0755), 0);
+    }
+    for (const char* sub : {"plain", "outer/inner/deep", "abs"}) {
         ASSERT_EQ(chdir(sub), 0);
         placeSampleFiles();
-        ASSERT_EQ(chdir(".."), 0);
+        ASSERT_EQ(chdir(dir.path().c_str()), 0);
     }
     ASSERT_EQ(chdir("plain"), 0);
     const auto plain = runProgram(ZUMGRADE_EXE);
-    ASSERT_EQ(chdir("../with-args"), 0);
-    const auto withArgs = runProgram(ZUMGRADE_EXE, {"now", "-"});
     ASSERT_EQ(chdir(".."), 0);
-    const auto elsewhere = runProgram(ZUMGRADE_EXE, {"-C", "elsewhere"});
-
     EXPECT_EQ(plain.exitStatus, 0);
     EXPECT_EQ(plain.out, completeRun);
-    EXPECT_EQ(plain.err, "");
-    for (const auto* run : {&withArgs, &elsewhere}) {
-        EXPECT_EQ(run->exitStatus, 0);
-        EXPECT_EQ(run->out, plain.out);
-        EXPECT_EQ(run->err, "");
-    }
-    EXPECT_EQ(directoryState("with-args"), directoryState("plain"));
-    EXPECT_EQ(directoryState("elsewhere"), directoryState("plain"));
-    EXPECT_EQ(directoryEntries(), (Names{"elsewhere", "plain", "with-args"}));
 
-    const auto missing = runProgram(ZUMGRADE_EXE, {"--directory=nowhere"});
+    const std::string absolute = dir.path() + "/abs";
+    for (const Names& args : {Names{"-C", "outer", "-C", "inner/", "--directory=", "-C", "deep"},
+                              Names{"-C", "nowhere", "--directory", absolute}}) {
+        SCOPED_TRACE(args.back());
+        const auto run = runProgram(ZUMGRADE_EXE, args);
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        EXPECT_EQ(run.out, plain.out);
+        EXPECT_EQ(run.err, "");
+    }
+    EXPECT_EQ(directoryState("outer/inner/deep"), directoryState("plain"));
+    EXPECT_EQ(directoryState("abs"), directoryState("plain"));
+
+    const auto missing = runProgram(ZUMGRADE_EXE, {"-C", "outer", "-C", "deep"});
     EXPECT_EQ(missing.exitStatus, 1);
     EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(missing.err, "zumgrade: cannot enter nowhere: No such file or directory; nothing was changed\n");
+    EXPECT_EQ(missing.err, "zumgrade: cannot enter outer/deep: No such file or directory; nothing was changed\n");
 }
 
 // Each rename that fails says why and what to do; standard output is the run's, and the

@@ -2,7 +2,6 @@
 // summary's counts, and the command line.
 #include <algorithm>
 #include <set>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -19,22 +18,13 @@ namespace zumgrade {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using test::linesOf;
 using test::readFileBytes;
 using test::runProgram;
 using test::ScratchDir;
 using test::writeFileBytes;
 
 test::ProgramRun zumdump(const std::vector<std::string>& args) { return runProgram(ZUMDUMP_EXE, args); }
-
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 std::size_t differingLines(const std::string& a, const std::string& b)
 {
@@ -300,28 +290,70 @@ TEST(Zumdump, KindAndLayoutComeFromTheNameInAnyCaseOrFromTheOptions)
     EXPECT_NE(byName.out.find("  letterFlag      0\n"), std::string::npos);
     EXPECT_EQ(zumdump({"--kind", "nod", "--layout", "1.10", "nodes.bin"}).out, byName.out);
     EXPECT_EQ(zumdump({"-k", "NOD", "-l", "1.22p", "nodes.bin"}).out, "damage at offset 0: 98 bytes at the end make no whole node record\n");
+}
 
-    struct Usage {
+// Every argument list gives its status and says its first line on its stream, the other stream
+// staying empty; then again with standard output on /dev/full, which standard error tells and
+// status 2.
+TEST(Zumdump, EveryArgumentListGivesItsStatusOnItsStreamAlsoWhenTheOutputIsLost)
+{
+    ScratchDir dir;
+    writeFileBytes("nodes.bin", Bytes(98, 0));
+    writeFileBytes("ZUMEK.N11", Bytes(98 * 2 + 5, 0));  // two records and 5 stray bytes: damaged
+    enum class Stream { out, err };
+    struct Case {
         std::vector<std::string> args;
-        std::string message;
+        int status;
+        Stream stream;
+        std::string firstLine;  // for JSON, how it begins
     };
-    const Usage usages[] = {
-        {{"nodes.bin"}, "zumdump: cannot tell the kind of 'nodes.bin' from its name; give --kind\n"},
-        {{"--kind", "nod", "nodes.bin"}, "zumdump: cannot tell the layout of 'nodes.bin' from its name; give --layout\n"},
-        {{"--kind", "xyz", "nodes.bin"}, "zumdump: unknown kind 'xyz': use cfg, are or nod\n"},
-        {{"--layout", "1.5", "nodes.bin"}, "zumdump: unknown layout '1.5': use 1.10 or 1.22P\n"},
-        {{"--frobnicate", "nodes.bin"}, "zumdump: unknown option '--frobnicate'\n"},
-        {{"--kind"}, "zumdump: option '--kind' needs a value\n"},
-        {{}, "zumdump: no FILE given\n"},
+    const std::string hint = "Try 'zumdump --help' for more information.";
+    const Case cases[] = {
+        {{"nodes.bin", "-k", "nod", "-l", "1.10"}, 0, Stream::out, "node 1 at offset 0: 0:0/0"},
+        {{"ZUMEK.N11"}, 1, Stream::out, "node 1 at offset 0: 0:0/0"},
+        {{"--canonical", "ZUMEK.N11"}, 1, Stream::out, "node 1 at offset 0: 0:0/0"},
+        {{"--json", "ZUMEK.N11"}, 1, Stream::out, R"({"file":"ZUMEK.N11",)"},
+        {{"--summary", "--kind=nod", "--layout=1.10", "nodes.bin"}, 0, Stream::out, "nodes               1"},
+        {{"-s", "-j", "ZUMEK.N11"}, 1, Stream::out, R"({"file":"ZUMEK.N11",)"},
+        {{"--help"}, 0, Stream::out, "Usage: zumdump [OPTION]... FILE..."},
+        {{"-V"}, 0, Stream::out, "zumdump (Zumgrade) 1.22P"},
+        {{"missing.n11"}, 2, Stream::err, "zumdump: missing.n11: No such file or directory"},
+        {{"nodes.bin"}, 64, Stream::err, "zumdump: cannot tell the kind of 'nodes.bin' from its name; give --kind"},
+        {{"-"}, 64, Stream::err, "zumdump: cannot tell the kind of '-' from its name; give --kind"},
+        {{"--kind", "nod", "nodes.bin"}, 64, Stream::err,
+         "zumdump: cannot tell the layout of 'nodes.bin' from its name; give --layout"},
+        {{"--kind", "xyz", "nodes.bin"}, 64, Stream::err, "zumdump: unknown kind 'xyz': use cfg, are or nod"},
+        {{"--layout", "1.5", "nodes.bin"}, 64, Stream::err, "zumdump: unknown layout '1.5': use 1.10 or 1.22P"},
+        {{"--frobnicate", "nodes.bin"}, 64, Stream::err, "zumdump: unrecognized option '--frobnicate'"},
+        {{"-x", "nodes.bin"}, 64, Stream::err, "zumdump: unrecognized option '-x'"},
+        {{"--json=yes", "ZUMEK.N11"}, 64, Stream::err, "zumdump: option '--json' doesn't allow an argument"},
+        {{"--kind"}, 64, Stream::err, "zumdump: option '--kind' requires an argument"},
+        {{"-s", "-c", "ZUMEK.N11"}, 64, Stream::err, "zumdump: --summary and --canonical do not go together"},
+        {{}, 64, Stream::err, "zumdump: no FILE given"},
     };
-    for (const Usage& usage : usages) {
-        const auto run = zumdump(usage.args);
-        EXPECT_EQ(run.exitStatus, 64);
-        EXPECT_EQ(run.err, usage.message + "Try 'zumdump --help' for more information.\n");
+    for (const Case& c : cases) {
+        const std::string shown = c.args.empty() ? "(no arguments)" : c.args[0];
+        SCOPED_TRACE(shown);
+        const auto run = zumdump(c.args);
+        EXPECT_EQ(run.exitStatus, c.status);
+        const auto said = linesOf(c.stream == Stream::out ? run.out : run.err);
+        const std::string first = said.empty() ? "" : said[0];
+        EXPECT_EQ(first.starts_with('{') ? first.substr(0, c.firstLine.size()) : first, c.firstLine);
+        EXPECT_EQ(c.stream == Stream::out ? run.err : run.out, "");
+        if (c.status == 64) {
+            EXPECT_EQ(run.err, c.firstLine + "\n" + hint + "\n");
+        }
+
+        const auto lost = runProgram(ZUMDUMP_EXE, c.args,
+                                     {.input = {}, .fileSizeLimit = {}, .inChild = test::standardOutputLost(test::LostOutput::full)});
+        if (c.stream == Stream::out) {
+            EXPECT_EQ(lost.exitStatus, 2);
+            EXPECT_EQ(lost.err, "zumdump: cannot write the output: " + test::lostOutputReason(test::LostOutput::full) + "\n");
+        } else {
+            EXPECT_EQ(lost.exitStatus, c.status);
+            EXPECT_EQ(lost.err, run.err);
+        }
     }
-    const auto help = zumdump({"--help"});
-    EXPECT_EQ(help.exitStatus, 0);
-    EXPECT_NE(help.out.find("diff <(zumdump --canonical ZUMEK.A11) <(zumdump ZUMEK.ARE)"), std::string::npos);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -90,6 +91,55 @@ void becomeNobody()
     if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)) {
         _exit(99);
     }
+}
+
+std::function<void()> standardOutputLost(LostOutput how)
+{
+    return [how] {
+        switch (how) {
+        case LostOutput::full: {
+            const int full = open("/dev/full", O_WRONLY);
+            if (full < 0 || dup2(full, 1) < 0) {
+                _exit(98);
+            }
+            close(full);
+            break;
+        }
+        case LostOutput::closed: close(1); break;
+        case LostOutput::brokenPipe: {
+            int fds[2];
+            if (pipe(fds) != 0 || dup2(fds[1], 1) < 0) {
+                _exit(98);
+            }
+            close(fds[0]);
+            close(fds[1]);
+            signal(SIGPIPE, SIG_DFL);
+            break;
+        }
+        }
+    };
+}
+
+std::string lostOutputReason(LostOutput how)
+{
+    switch (how) {
+    case LostOutput::full: return std::strerror(ENOSPC);
+    case LostOutput::closed: return std::strerror(EBADF);
+    case LostOutput::brokenPipe: return std::strerror(EPIPE);
+    }
+    return {};
+}
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
 }
 
 ProgramRun runProgram(const std::string& given, const std::vector<std::string>& args, const RunOptions& options)

@@ -32,4 +32,19 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
 // 99 when that fails. Does nothing for any other user.
 void becomeNobody();
 
+// For RunOptions::inChild: standard output that cannot be written. The broken pipe's SIGPIPE is
+// set back to its default, which the test process (ignoring it) would otherwise hand on.
+enum class LostOutput {
+    full,    // /dev/full: every write fails with ENOSPC
+    closed,  // descriptor 1 closed
+    brokenPipe,  // a pipe whose reader has gone: EPIPE, or SIGPIPE
+};
+std::function<void()> standardOutputLost(LostOutput how);
+
+// What the program says of that output's failure: the system's reason.
+std::string lostOutputReason(LostOutput how);
+
+// The lines of a text, without their line ends.
+std::vector<std::string> linesOf(const std::string& text);
+
 }  // namespace zumgrade::test
