@@ -27,7 +27,7 @@ constexpr const char* usageText =
     "  -c, --canonical      the records as the conversion orders and converts them,\n"
     "                       in the 1.22P layout, damage at the end\n"
     "  -s, --summary        counts only: records, links, repeats, trailing bytes (not\n"
-    "                       with --canonical; with --json as one JSON object per file)\n"
+    "                       with --canonical; with --json: a JSON object per file)\n"
     "  -k, --kind=KIND      read every FILE as KIND: cfg, are or nod\n"
     "  -l, --layout=LAYOUT  read every FILE in LAYOUT: 1.10 or 1.22P\n"
     "  -h, --help           show this help and exit\n"
