@@ -19,6 +19,16 @@ if(TARGET zumdump)
   install(TARGETS zumdump RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
+# Shell completion for each program, where bash-completion and Debian's zsh look for it.
+set(completed_programs zumgrade zumgrade-sample-data)
+if(TARGET zumdump)
+  list(APPEND completed_programs zumdump)
+endif()
+foreach(program IN LISTS completed_programs)
+  install(FILES completion/bash/${program} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  install(FILES completion/zsh/_${program} DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+endforeach()
+
 set(ZUMGRADE_PACKAGE_MAINTAINER "The Zumgrade authors <maintainers@zumgrade.invalid>"
   CACHE STRING "The Maintainer field of the Debian package")
 
