@@ -23,7 +23,7 @@ const std::string completions = ZUMGRADE_SOURCE_DIR "/completion";
 // A directory to complete in: directories for -C, and data files next to other files.
 void makeTree()
 {
-    for (const char* dir : {"outer/inner/deep", "outer/other", "data"}) {
+    for (const char* dir : {"outer/inner/deep", "outer/other", "data", "sp ace/in side"}) {
         std::filesystem::create_directories(dir);
     }
     for (const char* file : {"data/ZUMEK.CFG", "data/zumek.a11", "data/nodes.bin", "data/notes.txt"}) {
@@ -63,10 +63,11 @@ TEST(Completion, BashOffersOptionsDirectoriesFilesAndValues)
         {"zumgrade", "_zumgrade", {"zumgrade", "--ch"}, {"--check"}},
         {"zumgrade", "_zumgrade", {"zumgrade", "--d"}, {"--directory="}},
         {"zumgrade", "_zumgrade", {"zumgrade", "-C", "ou"}, {"outer"}},
-        {"zumgrade", "_zumgrade", {"zumgrade", "--directory", "=", ""}, {"data", "outer"}},
+        {"zumgrade", "_zumgrade", {"zumgrade", "--directory", "=", ""}, {"data", "outer", "sp ace"}},
         {"zumgrade", "_zumgrade", {"zumgrade", "-C", "outer", "-C", ""}, {"inner/", "other/"}},
         {"zumgrade", "_zumgrade", {"zumgrade", "-C", "outer", "--directory", "=", "inner", "-C", "d"}, {"deep/"}},
         {"zumgrade", "_zumgrade", {"zumgrade", "-Couter", "-Cin"}, {"-Cinner/"}},
+        {"zumgrade", "_zumgrade", {"zumgrade", "-C", "\"sp ace\"", "-C", ""}, {"in\\ side/"}},
         {"zumdump", "_zumdump", {"zumdump", "--su"}, {"--summary"}},
         {"zumdump", "_zumdump", {"zumdump", "data/"}, {"data/ZUMEK.CFG", "data/zumek.a11"}},
         {"zumdump", "_zumdump", {"zumdump", "-k", "nod", "-l", "1.10", "data/"},
@@ -74,7 +75,7 @@ TEST(Completion, BashOffersOptionsDirectoriesFilesAndValues)
         {"zumdump", "_zumdump", {"zumdump", "--kind", "=", ""}, {"are", "cfg", "nod"}},
         {"zumdump", "_zumdump", {"zumdump", "-l", "1"}, {"1.10", "1.22P"}},
         {"zumgrade-sample-data", "_zumgrade_sample_data", {"zumgrade-sample-data", "--fo"}, {"--force"}},
-        {"zumgrade-sample-data", "_zumgrade_sample_data", {"zumgrade-sample-data", ""}, {"data", "outer"}},
+        {"zumgrade-sample-data", "_zumgrade_sample_data", {"zumgrade-sample-data", ""}, {"data", "outer", "sp ace"}},
         {"zumgrade-sample-data", "_zumgrade_sample_data", {"zumgrade-sample-data", "--nodes", ""}, {}},
     };
     test::ScratchDir dir;
