@@ -114,6 +114,7 @@ TEST(Completion, ZshOffersOptionsDirectoriesFilesAndValues)
         {"zumgrade --ch", U"% zumgrade --check"},
         {"zumgrade -C outer -C ", U"inner/  other/"},
         {"zumgrade -C outer --directory=inner -C ", U"% zumgrade -C outer --directory=inner -C deep/"},
+        {"zumgrade -C \"sp ace\" -C ", U"% zumgrade -C \"sp ace\" -C in\\ side/"},
         {"zumdump data/", U"ZUMEK.CFG  zumek.a11"},
         {"zumdump -k nod -l 1.10 data/", U"ZUMEK.CFG  nodes.bin  notes.txt  zumek.a11"},
         {"zumdump --kind ", U"are  cfg  nod"},
