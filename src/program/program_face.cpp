@@ -10,7 +10,7 @@ void printVersion(std::string_view program)
 {
     const int width = static_cast<int>(program.size());
     std::printf("%.*s (Zumgrade) %s\n%s\n", width, program.data(), versionText, copyrightLine);
-    std::printf("License: %s, in the file LICENSE that comes with the program.\n", licenseName);
+    std::printf("License: %s; its text comes with the program's documentation.\n", licenseName);
     std::fputs("This is free software: you are free to change and redistribute it.\n"
                "There is NO WARRANTY, to the extent permitted by law.\n",
                stdout);

@@ -40,7 +40,7 @@ TEST(ProgramFace, VersionIsInTheGnuFormWithTheLinesOfLicense)
         EXPECT_EQ(run.exitStatus, 0);
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(run.out, nameOf(program) + " (Zumgrade) 1.22P\n" + license[1] + "\nLicense: " + license[0] +
-                               ", in the file LICENSE that comes with the program.\n"
+                               "; its text comes with the program's documentation.\n"
                                "This is free software: you are free to change and redistribute it.\n"
                                "There is NO WARRANTY, to the extent permitted by law.\n");
     }
