@@ -88,8 +88,8 @@ bool parseCount(const char* text, std::size_t& out)
 }
 
 // The entries of `directory` named like a data file, whatever their case; none when there is no
-// such directory (making it then says why). Throws std::system_error when it cannot be read: a listing that
-// failed is never taken for an empty one.
+// such directory (making it then says why). Throws std::system_error when it cannot be read: a
+// listing that failed is never taken for an empty one.
 std::vector<std::filesystem::path> dataFilesIn(const std::string& directory)
 {
     std::vector<std::filesystem::path> found;
@@ -182,5 +182,6 @@ int main(int argc, char** argv)
     if (optind + 1 < argc) {
         return reportUsageError(program, extraOperandMessage(argv[optind + 1]));
     }
-    return makeDataSet(size, argv[optind], force);
+    const int status = makeDataSet(size, argv[optind], force);
+    return standardOutputWritten(program) ? status : statusNotWritten;
 }

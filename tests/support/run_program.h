@@ -35,8 +35,8 @@ void becomeNobody();
 // For RunOptions::inChild: standard output that cannot be written. The broken pipe's SIGPIPE is
 // set back to its default, which the test process (ignoring it) would otherwise hand on.
 enum class LostOutput {
-    full,    // /dev/full: every write fails with ENOSPC
-    closed,  // descriptor 1 closed
+    full,        // /dev/full: every write fails with ENOSPC
+    closed,      // descriptor 1 closed
     brokenPipe,  // a pipe whose reader has gone: EPIPE, or SIGPIPE
 };
 std::function<void()> standardOutputLost(LostOutput how);
