@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/terminal_drawing.h"
+#include "platform/terminal_type.h"
 #include "platform/video_testing.h"
 
 namespace zumgrade {
@@ -56,7 +57,9 @@ std::optional<TerminalSize> videoTerminalSize()
     if (const VideoTestBench* bench = video().bench) {
         return bench->terminal;
     }
-    if (::isatty(STDOUT_FILENO) == 0) {
+    // A terminal that cannot place the cursor (TERM unset, "dumb", or unknown) gets the
+    // program's lines only, as a pipe does.
+    if (::isatty(STDOUT_FILENO) == 0 || !thisTerminalTakesCursorControl()) {
         return std::nullopt;
     }
     TerminalSize size;

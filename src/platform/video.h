@@ -1,9 +1,9 @@
 // The video services of the text screen: a logical video buffer of 80 x 25 cells (character,
 // attribute) kept in memory, the request to show part of it, and the cursor.
 //
-// When standard output is a terminal, showing draws on it the cells that differ from what it shows
-// already, and the cursor services move, hide and show the terminal cursor. Otherwise nothing of
-// the screen is written anywhere, so the program's own output stays clean. All screen output goes
+// When standard output is a terminal that can place the cursor, showing draws on it the cells
+// that differ from what it shows already, and the cursor services move, hide and show the
+// terminal cursor. Otherwise nothing of the screen is written anywhere, so the program's own output stays clean. All screen output goes
 // through stdout's own stream and is flushed at once, so it keeps its order with what the program
 // prints. What the program prints itself is not in the copy of the terminal's cells; clearing the
 // display starts that copy afresh.
@@ -35,7 +35,8 @@ inline constexpr Cell blankCell{' ', 0x07};
 inline constexpr std::uint16_t videoBufferBytes = screenColumns * screenRows * sizeof(Cell);
 
 // The size of the terminal that the screen is shown on, or none when standard output is not a
-// terminal. 80 x 25 when the terminal does not tell.
+// terminal or TERM names none that can clear the screen and place the cursor (unset, "dumb",
+// unknown to terminfo). 80 x 25 when the terminal does not tell.
 struct TerminalSize {
     int rows = screenRows;
     int columns = screenColumns;

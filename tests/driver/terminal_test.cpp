@@ -1,10 +1,17 @@
-// The program in a real terminal larger than the screen: the whole terminal is cleared before the
-// banner, and what is left blank is in the terminal's own colours.
+// The program in a real terminal: the whole terminal is cleared before the banner, and what is
+// left blank is in the terminal's own colours; a terminal that cannot place the cursor gets the
+// lines alone.
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "sample_data/old_data_set.h"
 #include "support/scratch_dir.h"
 #include "support/tmux_session.h"
 
@@ -46,6 +53,63 @@ TEST(Terminal, ClearsTheWholeTerminalAndWritesTheBannerOnTheFirstLine)
     ASSERT_EQ(shown.size(), static_cast<std::size_t>(rows));
     for (std::size_t row = 0; row < shown.size(); ++row) {
         EXPECT_EQ(shown[row].find('\x1b'), std::string::npos) << "row " << row << ": " << shown[row];
+    }
+}
+
+std::string fileText(const std::string& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every byte a whole run writes to the terminal, by the TERM it runs with: escape sequences only
+// for a terminal that terminfo says can clear the screen and place the cursor. The separator is
+// 80 box-drawing characters on every terminal, narrower ones included.
+TEST(Terminal, ClearsOnlyATerminalThatCanTakeIt)
+{
+    if (!test::TmuxPane::available()) {
+        GTEST_SKIP() << "tmux is not installed";
+    }
+    const struct {
+        const char* environment;  // how the run is started
+        int columns;
+        bool escapes;
+    } cases[] = {
+        {"env TERM=dumb", 80, false},
+        {"env -u TERM", 80, false},
+        {"env TERM=no-such-terminal", 100, false},
+        {"env TERM=dumb", 60, false},
+        {"env TERM=xterm", 80, true},
+        {"env TERM=xterm", 60, true},
+    };
+    std::string separator = "\r\n";
+    for (int i = 0; i < 80; ++i) {
+        separator += "\u2500";
+    }
+    separator += "\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.environment) + ", " + std::to_string(c.columns) + " columns");
+        test::ScratchDir dir;
+        sample::writeOldFiles(sample::makeSampleDataSet({3, 20, 20, 4}), dir.path());
+        // The run waits for GO, so that every byte it writes reaches the copy.
+        test::TmuxPane pane("cd " + dir.path() + " && while [ ! -e GO ]; do sleep 0.05; done; " + c.environment + " " +
+                                ZUMGRADE_EXE + "; echo \"run ended with $?\"; sleep 60",
+                            c.columns, 25);
+        const std::string copy = dir.path() + "/terminal.bytes";
+        pane.copyOutputTo(copy);
+        std::ofstream(dir.path() + "/GO").put('\n');
+        ASSERT_TRUE(pane.waitFor(test::showsText(U"run ended with 0"))) << pane.dump();
+        std::string bytes;
+        for (int tries = 0; tries < 100 && bytes.find("run ended with") == std::string::npos; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            bytes = fileText(copy);
+        }
+        ASSERT_NE(bytes.find("Conversion Sucessful"), std::string::npos) << bytes;
+        EXPECT_EQ(bytes.find('\x1b') != std::string::npos, c.escapes) << bytes;
+        if (c.escapes) {
+            EXPECT_NE(bytes.find("\x1b[2J"), std::string::npos) << bytes;
+        }
+        EXPECT_NE(bytes.find(separator), std::string::npos) << bytes;
     }
 }
 

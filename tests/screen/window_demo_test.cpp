@@ -1,5 +1,6 @@
 // Runs the window demonstration in a tmux pane of 80 x 25, steps it with key presses and reads
 // the pane back: frames, titles and text where they belong, and what a closed window uncovers.
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -75,23 +76,56 @@ TEST(WindowDemo, ShowsStacksAndClosesWindowsInATerminal)
         << pane.dump();
 }
 
-TEST(WindowDemo, SaysSoOnATerminalSmallerThanTheScreen)
+TEST(WindowDemo, SaysSoOnATerminalThatCannotShowIt)
 {
     if (!TmuxPane::available()) {
         GTEST_SKIP() << "tmux is not installed";
     }
     const struct {
+        const char* environment;
         int columns, rows;
         const char32_t* says;
     } cases[] = {
-        {79, 25, U"needs a terminal of 80 x 25; this one is 79 x 25."},
-        {100, 24, U"needs a terminal of 80 x 25; this one is 100 x 24."},
+        {"", 79, 25, U"needs a terminal of 80 x 25; this one is 79 x 25."},
+        {"", 100, 24, U"needs a terminal of 80 x 25; this one is 100 x 24."},
+        {"env TERM=dumb ", 80, 25, U"draws on a terminal that can place the cursor"},
+        {"env -u TERM ", 80, 25, U"draws on a terminal that can place the cursor"},
     };
     for (const auto& c : cases) {
-        TmuxPane pane(std::string(WINDOW_DEMO_EXE) + " 2>&1; echo \"demo ended with $?\"; sleep 60", c.columns, c.rows);
+        TmuxPane pane(c.environment + std::string(WINDOW_DEMO_EXE) + " 2>&1; echo \"demo ended with $?\"; sleep 60",
+                      c.columns, c.rows);
         EXPECT_TRUE(pane.waitFor(showsText(U"demo ended with 1"))) << pane.dump();
         EXPECT_TRUE(showsText(c.says)(pane.capture())) << pane.dump();
     }
+}
+
+// A resize draws the screen afresh, over whatever the terminal showed; a terminal resized below
+// the screen's size ends the demonstration with the reason.
+TEST(WindowDemo, FollowsAResizeOfTheTerminal)
+{
+    if (!TmuxPane::available()) {
+        GTEST_SKIP() << "tmux is not installed";
+    }
+    TmuxPane pane(std::string(WINDOW_DEMO_EXE) + " 2>&1; echo \"demo ended with $?\"; sleep 60");
+    ASSERT_TRUE(pane.waitFor(barOffers(U"bring Notes to the front"))) << pane.dump();
+
+    // Something else writes over the screen; the demonstration cannot know until the resize.
+    std::ofstream(pane.tty()) << "\x1b[H\x1b[2Jscribbled over" << std::flush;
+    ASSERT_TRUE(pane.waitFor(showsText(U"scribbled over"))) << pane.dump();
+    pane.resize(100, 30);
+    ASSERT_TRUE(pane.waitFor([](const TmuxPane::Screen& rows) {
+        return rows[2].substr(3, 1) == U"┌" && rows[0].find(U"scribbled") == std::u32string::npos;
+    })) << pane.dump();
+    EXPECT_EQ(pane.at(2, 18, 9), U"─ Notes ─");
+    EXPECT_EQ(pane.at(10, 35, 10), U"═ Status ═");
+    EXPECT_EQ(pane.at(24, 0, 18), U" Any key: bring No");
+
+    pane.sendKey("x");  // it still takes keys
+    ASSERT_TRUE(pane.waitFor(barOffers(U"close Notes"))) << pane.dump();
+
+    pane.resize(70, 20);
+    EXPECT_TRUE(pane.waitFor(showsText(U"demo ended with 1"))) << pane.dump();
+    EXPECT_TRUE(showsText(U"needs a terminal of 80 x 25; this one is 70 x")(pane.capture())) << pane.dump();
 }
 
 }  // namespace

@@ -88,6 +88,27 @@ void TmuxPane::sendKey(const std::string& key)
     run(tmux_ + "send-keys " + key);
 }
 
+void TmuxPane::resize(int columns, int rows)
+{
+    columns_ = columns;
+    rows_ = rows;
+    run(tmux_ + "resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " 2>&1");
+}
+
+std::string TmuxPane::tty() const
+{
+    std::string name = run(tmux_ + "display-message -p '#{pane_tty}' 2>/dev/null");
+    while (!name.empty() && name.back() == '\n') {
+        name.pop_back();
+    }
+    return name;
+}
+
+void TmuxPane::copyOutputTo(const std::string& file)
+{
+    run(tmux_ + "pipe-pane -o " + quotedForShell("cat >> " + quotedForShell(file)) + " 2>&1");
+}
+
 TmuxPane::Screen TmuxPane::capture()
 {
     Screen rows;

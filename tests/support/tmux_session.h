@@ -21,6 +21,10 @@ public:
     static bool available();  // whether tmux is installed
 
     void sendKey(const std::string& key);  // a tmux key name, e.g. "x" or "Space"
+    void resize(int columns, int rows);    // the program gets SIGWINCH
+    std::string tty() const;               // the pane's terminal device, e.g. /dev/pts/3
+    // From now on every byte the program writes to the pane is also appended to `file`.
+    void copyOutputTo(const std::string& file);
     Screen capture();                      // the rows as shown now, padded to the full width
 
     // The rows as shown now with their colours and other attributes as the escape sequences that
