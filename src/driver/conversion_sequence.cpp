@@ -19,6 +19,7 @@
 #include "nodes/node_database.h"
 #include "nodes/old_node_database.h"
 #include "platform/atomic_file.h"
+#include "platform/progress_line.h"
 
 namespace zumgrade {
 namespace {
@@ -27,9 +28,18 @@ constexpr int statusConfigNotLoaded = 2;
 constexpr int statusCannotWrite = 3;
 constexpr int statusCannotRead = 4;
 
+// One of the run's lines on standard output. The progress line, which may share the terminal, is
+// taken away first, so that the run's line starts on a clean row.
+void say(const char* line)
+{
+    const ProgressPause pause;
+    std::fputs(line, stdout);
+}
+
 // A new file that is not in place ends the run: going on would report success without it.
 int cannotWrite(const char* fileName, const std::string& reason)
 {
+    const ProgressPause pause;
     std::printf("  ERROR : Cannot write %s\n", fileName);
     std::printf("  %s\n\n", reason.c_str());
     return statusCannotWrite;
@@ -38,6 +48,7 @@ int cannotWrite(const char* fileName, const std::string& reason)
 // An old file that was not read whole gives no new file: it would lack what could not be read.
 int cannotRead(const char* fileName, const Outcome& outcome)
 {
+    const ProgressPause pause;
     std::printf("  ERROR : Cannot read %s\n", fileName);
     std::printf("  %s\n\n", outcome.reason().c_str());
     return statusCannotRead;
@@ -84,8 +95,12 @@ struct SortedNodes {
 void readSortedNodes(SortedNodes& read)
 {
     try {
-        read.nodes = readOldNodeSet(read.report);
+        {
+            const ProgressTask reading("ZUMEK.N11", "reading", dataFileSize(oldNodeDatabaseName));
+            read.nodes = readOldNodeSet(read.report);
+        }
         if (read.report.outcome) {
+            const ProgressTask sorting("ZUMEK.N11", "sorting");
             sortOldNodeSet(read.nodes);
         }
     } catch (const std::bad_alloc&) {
@@ -101,6 +116,7 @@ bool writeNewNodes(const std::string& name, std::uint8_t flavour, SortedNodes& r
                    std::optional<AtomicFileWriter>& writer)
 {
     try {
+        const ProgressTask writing(name, "writing", read.nodes.places.size() * sizeof(NodeRecord));
         writer.emplace(nodeDatabaseName, NewFilePlace{name, read.report.source});
         return writer->ok() && writeConvertedNodes(read.nodes, flavour, writer->stream(), [&] { writer->startWriteback(); });
     } catch (const std::bad_alloc&) {
@@ -114,10 +130,10 @@ bool writeNewNodes(const std::string& name, std::uint8_t flavour, SortedNodes& r
 int runConversionSequence(const OriginalNames& names, const OverlapSizes& overlap)
 {
     // The configuration comes first: every new node record takes its flavour from it.
-    std::printf("  Converting old configuration file\n");
+    say("  Converting old configuration file\n");
     ReadReport configRead;
     if (loadOldConfig(configRead) == 0) {
-        std::printf("  WARNING : Could not load old configuration properly\n");
+        say("  WARNING : Could not load old configuration properly\n");
         return statusConfigNotLoaded;
     }
     warnAboutDamage("ZUMEK.C11", configRead.damage);
@@ -126,7 +142,7 @@ int runConversionSequence(const OriginalNames& names, const OverlapSizes& overla
     }
     const std::uint8_t flavour = configuredFlavour();
 
-    std::printf("  Converting old area database\n");
+    say("  Converting old area database\n");
     // A large node file is read and sorted on a second thread from the start, while the areas are
     // read, sorted and written: both readings spend much of their time waiting for fresh memory
     // from the system, which two threads get faster than one. The nodes' outcome is told only
@@ -137,14 +153,22 @@ int runConversionSequence(const OriginalNames& names, const OverlapSizes& overla
         nodeReading.emplace(true, [&nodes] { readSortedNodes(nodes); });
     }
     ReadReport areasRead;
-    OldAreaSet areas = readOldAreaSet(areasRead);
+    OldAreaSet areas;
+    {
+        const ProgressTask reading("ZUMEK.A11", "reading", dataFileSize(oldAreaDatabaseName));
+        areas = readOldAreaSet(areasRead);
+    }
     if (!areasRead.outcome) {
         return cannotRead("ZUMEK.A11", areasRead.outcome);
     }
     warnAboutDamage("ZUMEK.A11", areasRead.damage);
     AtomicFileWriter areaWriter(areaDatabaseName, NewFilePlace{names[1], areasRead.source});
     try {
-        sortOldAreaSet(areas);
+        {
+            const ProgressTask sorting("ZUMEK.A11", "sorting");
+            sortOldAreaSet(areas);
+        }
+        const ProgressTask writing(names[1], "writing");
         // After a failed write nothing is committed; the writer then removes its temporary file.
         if (!areaWriter.ok() || !writeConvertedAreas(areas, areaWriter.stream(), [&] { areaWriter.startWriteback(); })) {
             areaWriter.commit();
@@ -161,6 +185,7 @@ int runConversionSequence(const OriginalNames& names, const OverlapSizes& overla
     const bool commitAlongside = areas.areas.size() >= overlap.areasForCommitAlongside;
     bool areasCommitted = false;
     Alongside areaCommit(commitAlongside, [&, released = std::move(areas)]() mutable {
+        const ProgressTask syncing(names[1], "syncing to disk");
         released = OldAreaSet{};
         areasCommitted = areaWriter.commit();
     });
@@ -181,7 +206,7 @@ int runConversionSequence(const OriginalNames& names, const OverlapSizes& overla
         return cannotWrite("ZUMEK.ARE", areaWriter.error());
     }
 
-    std::printf("  Converting old nodes database\n");
+    say("  Converting old nodes database\n");
     if (!commitAlongside) {
         convertNodes();
     }
@@ -190,11 +215,16 @@ int runConversionSequence(const OriginalNames& names, const OverlapSizes& overla
     }
     warnAboutDamage("ZUMEK.N11", nodes.report.damage);
     // After a failed write the commit only removes the temporary file and keeps the reason.
-    if (!nodeWriter->commit() || !nodesWritten) {
+    bool nodesCommitted = false;
+    {
+        const ProgressTask syncing(names[2], "syncing to disk");
+        nodesCommitted = nodeWriter->commit();
+    }
+    if (!nodesCommitted || !nodesWritten) {
         return cannotWrite("ZUMEK.NOD", nodeWriter->error());
     }
 
-    std::printf("\n  Conversion Sucessful\n\n");
+    say("\n  Conversion Sucessful\n\n");
     return 0;
 }
 

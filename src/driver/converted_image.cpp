@@ -11,6 +11,7 @@
 #include "config/old_config.h"
 #include "nodes/node_database.h"
 #include "nodes/old_node_database.h"
+#include "platform/progress_line.h"
 
 namespace zumgrade {
 namespace {
@@ -49,7 +50,20 @@ private:
     std::FILE* stream_;
 };
 
-// The conversion and the writer's stream form, one file kind at a time.
+// Counts what a block of the conversion added to `out` towards this thread's progress.
+auto countBlocks(std::FILE* out)
+{
+    return [out, counted = 0L]() mutable {
+        const long at = std::ftell(out);
+        if (at > counted) {
+            noteDataBytes(static_cast<std::uint64_t>(at - counted));
+            counted = at;
+        }
+    };
+}
+
+// The conversion and the writer's stream form, one file kind at a time. The stages go to this
+// thread's progress task, if it has one.
 bool convertInto(FileKind kind, std::FILE* in, std::FILE* out)
 {
     switch (kind) {
@@ -57,13 +71,17 @@ bool convertInto(FileKind kind, std::FILE* in, std::FILE* out)
     // The run's own conversion, so that the bytes compared are the ones the run writes.
     case FileKind::areas: {
         OldAreaSet areas = readOldAreaSet(in, 0);
+        progressStage("sorting");
         sortOldAreaSet(areas);
-        return writeConvertedAreas(areas, out);
+        progressStage("converting");
+        return writeConvertedAreas(areas, out, countBlocks(out));
     }
     case FileKind::nodes: {
         OldNodeSet nodes = readOldNodeSet(in, 0);
+        progressStage("sorting");
         sortOldNodeSet(nodes);
-        return writeConvertedNodes(nodes, configuredFlavour(), out);
+        progressStage("converting", nodes.places.size() * sizeof(NodeRecord));
+        return writeConvertedNodes(nodes, configuredFlavour(), out, countBlocks(out));
     }
     }
     return false;
@@ -95,8 +113,13 @@ bool isConversionOf(const std::string& newFile, const std::string& keptFile, Fil
     if (!kept || !standing) {
         return false;
     }
-    const std::optional<std::vector<std::uint8_t>> converted = convertInMemory(kind, kept);
+    std::optional<std::vector<std::uint8_t>> converted;
+    {
+        const ProgressTask converting(keptFile, "reading", kept.size());
+        converted = convertInMemory(kind, kept);
+    }
     try {
+        const ProgressTask reading(newFile, "reading to compare", standing.size());
         const std::vector<std::uint8_t> bytes = readWholeFile<std::uint8_t>(standing.get());
         return converted && standing.readOutcome() && bytes == *converted;
     } catch (const std::bad_alloc&) {

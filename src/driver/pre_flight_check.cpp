@@ -16,6 +16,7 @@
 #include "platform/case_blind_names.h"
 #include "platform/data_file.h"
 #include "platform/directory_lock.h"
+#include "platform/progress_line.h"
 #include "platform/temporary_names.h"
 
 namespace zumgrade {
@@ -34,6 +35,7 @@ void readAsTheRunWill(CheckedFile& file, const std::string& path)
         file.readError = in.openOutcome().reason();
         return;
     }
+    const ProgressTask reading(path, "reading as the run will", in.size());
     try {
         switch (file.kind) {
         case FileKind::config: {
@@ -89,6 +91,7 @@ void walkAsItStands(CheckedFile& file, const std::string& path)
 {
     const InputFile in = openForReading(path);
     if (in) {
+        const ProgressTask walking(path, "checking record by record", in.size());
         file.findings = findInFile(in.get(), {file.kind, file.layout});
     }
 }

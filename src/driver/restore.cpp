@@ -13,6 +13,7 @@
 #include "platform/directory_lock.h"
 #include "platform/directory_updates.h"
 #include "platform/no_replace_rename.h"
+#include "platform/progress_line.h"
 #include "platform/temporary_names.h"
 
 namespace zumgrade {
@@ -48,8 +49,9 @@ struct Refusal {
     std::string next;
 };
 
-std::vector<std::uint8_t> bytesOf(const InputFile& file, bool& read)
+std::vector<std::uint8_t> bytesOf(const std::string& name, const InputFile& file, bool& read)
 {
+    const ProgressTask reading(name, "reading to compare", file.size());
     std::vector<std::uint8_t> bytes = readWholeFile<std::uint8_t>(file.get());
     read = file.readOutcome().ok();
     return bytes;
@@ -84,7 +86,11 @@ std::optional<Refusal> planStep(const DataFile& file, std::optional<Step>& step)
         return Refusal{"cannot read " + kept.front() + ": " + old.openOutcome().reason(),
                        "the new " + current.front() + " can only be removed once it is known to be its conversion"};
     }
-    const std::optional<std::vector<std::uint8_t>> converted = convertInMemory(file.kind, old);
+    std::optional<std::vector<std::uint8_t>> converted;
+    {
+        const ProgressTask converting(kept.front(), "reading", old.size());
+        converted = convertInMemory(file.kind, old);
+    }
     const InputFile standing = openForReading(current.front());
     if (!standing) {
         return Refusal{"cannot read " + current.front() + ": " + standing.openOutcome().reason(),
@@ -93,7 +99,7 @@ std::optional<Refusal> planStep(const DataFile& file, std::optional<Step>& step)
     bool read = false;
     std::vector<std::uint8_t> bytes;
     try {
-        bytes = bytesOf(standing, read);
+        bytes = bytesOf(current.front(), standing, read);
     } catch (const std::bad_alloc&) {
         return Refusal{"cannot compare " + current.front() + " with the conversion of " + kept.front() + ": "
                            + notEnoughMemory().reason(),

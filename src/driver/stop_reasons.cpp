@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/case_blind_names.h"
+#include "platform/progress_line.h"
 
 namespace zumgrade {
 namespace {
@@ -145,6 +146,7 @@ std::vector<std::string> describeDamage(const InputDamage& damage)
 
 void warnAboutDamage(std::string_view fileName, const InputDamage& damage)
 {
+    const ProgressPause pause;  // a reading alongside may be showing its progress
     for (const std::string& sentence : describeDamage(damage)) {
         std::fprintf(stderr, "zumgrade: warning: %.*s: %s\n", static_cast<int>(fileName.size()), fileName.data(),
                      sentence.c_str());

@@ -13,6 +13,7 @@
 #include "platform/file_system.h"
 #include "platform/no_replace_rename.h"
 #include "platform/path_parts.h"
+#include "platform/progress_line.h"
 #include "platform/temporary_names.h"
 
 namespace zumgrade {
@@ -124,6 +125,7 @@ ssize_t AtomicFileWriter::writeToSink(void* cookie, const char* data, size_t siz
         }
         done += static_cast<size_t>(n);
         sink->written += n;
+        noteDataBytes(static_cast<std::uint64_t>(n));
     }
     return static_cast<ssize_t>(done);
 }
@@ -242,6 +244,7 @@ bool AtomicFileWriter::giveAttributes()
         fstat(sink_.fd, &now);
         const std::string lost = groupKept ? "owner " + std::to_string(like_->owner)
                                            : "owner and group " + describeOwner(like_->owner, like_->group);
+        const ProgressPause pause;
         std::fprintf(stderr, "zumgrade: %s: could not keep the %s of the file it replaces (%s); it belongs to %s\n",
                      finalName_.c_str(), lost.c_str(), Outcome::failure(err).reason().c_str(),
                      describeOwner(now.st_uid, now.st_gid).c_str());

@@ -5,6 +5,7 @@
 
 #include "platform/case_blind_names.h"
 #include "platform/file_system.h"
+#include "platform/progress_line.h"
 
 namespace zumgrade {
 
@@ -14,6 +15,9 @@ ssize_t InputFile::readFromSource(void* cookie, char* buffer, size_t size)
     const ssize_t n = fs::read(source->fd, buffer, size);
     if (n < 0 && source->firstError == 0) {
         source->firstError = errno;
+    }
+    if (n > 0) {
+        noteDataBytes(static_cast<std::uint64_t>(n));
     }
     return n;
 }
