@@ -1,13 +1,10 @@
 #include "driver/check_report_form.h"
 
-#include <nlohmann/json.hpp>
-
 #include "driver/stop_reasons.h"
+#include "inspect/json_vocabulary.h"
 
 namespace zumgrade {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 std::string versionText(const CheckedFile& file)
 {
@@ -61,16 +58,16 @@ void line(std::string& out, const std::string& label, const std::string& value)
     out += value + "\n";
 }
 
-void listingText(std::string& out, const std::string& label, const Listing& listing)
+void listingText(std::string& out, const std::string& label, std::uint64_t total, const std::vector<Finding>& listed)
 {
-    std::string value = std::to_string(listing.total);
-    if (listing.total > listing.listed.size()) {
-        value += " (the first " + std::to_string(listing.listed.size()) + " shown)";
+    std::string value = std::to_string(total);
+    if (total > listed.size()) {
+        value += " (the first " + std::to_string(listed.size()) + " shown)";
     }
     line(out, label, value);
-    for (const std::string& item : listing.listed) {
+    for (const Finding& item : listed) {
         out.append(24, ' ');
-        out += item + "\n";
+        out += item.text() + "\n";
     }
 }
 
@@ -112,12 +109,12 @@ void fileText(std::string& out, const CheckedFile& file)
         line(out, count.name, value);
     }
     for (const Drop& drop : dropsOf(file)) {
-        listingText(out, drop.name, *drop.listing);
+        listingText(out, drop.name, drop.listing->total, drop.listing->listed);
     }
-    if (file.findings.damage.total == 0) {
+    if (file.findings.damage.empty()) {
         line(out, "damage", "none");
     } else {
-        listingText(out, "damage", file.findings.damage);
+        listingText(out, "damage", file.findings.damage.size(), file.findings.damage);
         line(out, "trailing bytes", std::to_string(file.findings.trailingBytes));
         const std::vector<std::string> warnings = describeDamage(file.damage);
         for (std::size_t i = 0; i < warnings.size(); ++i) {
@@ -129,9 +126,34 @@ void fileText(std::string& out, const CheckedFile& file)
     }
 }
 
+// A repeat or damage in the words zumdump uses: the place, then the tag, address or reason.
+Json findingJson(const Finding& finding)
+{
+    Json json = placeJson(finding.record, finding.number, finding.offset);
+    if (!finding.tag.empty()) {
+        json["tag"] = jsonCharacters(finding.tag);
+    }
+    if (finding.address) {
+        json["address"] = addressJson(*finding.address);
+    }
+    if (!finding.reason.empty()) {
+        json["reason"] = jsonCharacters(finding.reason);
+    }
+    return json;
+}
+
+Json findingsJson(const std::vector<Finding>& findings)
+{
+    Json json = Json::array();
+    for (const Finding& finding : findings) {
+        json.push_back(findingJson(finding));
+    }
+    return json;
+}
+
 Json listingJson(const Listing& listing)
 {
-    return {{"total", listing.total}, {"listed", listing.listed}};
+    return {{"total", listing.total}, {"listed", findingsJson(listing.listed)}};
 }
 
 Json fileJson(const CheckedFile& file)
@@ -139,7 +161,7 @@ Json fileJson(const CheckedFile& file)
     Json json;
     json["name"] = file.name;
     json["keptName"] = file.keptName;
-    json["kind"] = kindName(file.kind);
+    json["kind"] = kindOption(file.kind);
     json["namesOnDisk"] = file.onDisk;
     json["regular"] = file.regular;
     json["size"] = file.size;
@@ -164,7 +186,7 @@ Json fileJson(const CheckedFile& file)
         for (const Drop& drop : dropsOf(file)) {
             drops[drop.jsonName] = listingJson(*drop.listing);
         }
-        json["damage"] = listingJson(file.findings.damage);
+        json["damage"] = findingsJson(file.findings.damage);
         json["trailingBytes"] = file.findings.trailingBytes;
     } else {
         json["walkError"] = file.findings.error;

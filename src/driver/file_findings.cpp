@@ -13,11 +13,20 @@
 
 namespace zumgrade {
 
-void Listing::add(std::string text)
+std::string Finding::text() const
+{
+    if (!reason.empty()) {
+        return "at offset " + std::to_string(offset) + ": " + reason;
+    }
+    const std::string addressText = address ? formatAddress(*address, 1) : "";
+    return tag.empty() ? addressText : addressText.empty() ? tag : tag + " " + addressText;
+}
+
+void Listing::add(Finding finding)
 {
     ++total;
     if (listed.size() < mostListed) {
-        listed.push_back(std::move(text));
+        listed.push_back(std::move(finding));
     }
 }
 
@@ -37,14 +46,20 @@ public:
             return;
         }
         ++findings_.records;
+        record_ = Finding{};
+        record_.record = heading.what;
+        record_.number = heading.number;
+        record_.offset = heading.offset;
         if (!heading.tag.empty()) {
-            tag_.assign(heading.tag.begin(), std::find(heading.tag.begin(), heading.tag.end(), std::uint8_t{0}));
-            if (!tags_.insert(tag_).second) {
-                findings_.repeatedRecords.add(tag_);
+            record_.tag.assign(heading.tag.begin(), std::find(heading.tag.begin(), heading.tag.end(), std::uint8_t{0}));
+            if (!tags_.insert(record_.tag).second) {
+                findings_.repeatedRecords.add(record_);
             }
         } else if (heading.address != nullptr) {
             if (!nodeKeys_.insert(addressOrderKey(*heading.address)).second) {
-                findings_.repeatedRecords.add(formatAddress(*heading.address, 1));
+                Finding repeat = record_;
+                repeat.address = *heading.address;
+                findings_.repeatedRecords.add(std::move(repeat));
             }
         }
     }
@@ -55,29 +70,36 @@ public:
         keepSorted_ = keepSorted;
     }
 
-    void listEntry(std::uint64_t, std::uint8_t, const NetAddress& address) override
+    void listEntry(std::uint64_t offset, std::uint8_t, const NetAddress& address) override
     {
         ++findings_.listEntries;
         if (addressListAdd(list_, address, keepSorted_) == 0) {
-            const std::string text = formatAddress(address, 1);
-            findings_.repeatedEntries.add(keepSorted_ != 0 ? tag_ + " " + text : text);
+            Finding repeat = record_;  // an area's tag comes along
+            repeat.offset = offset;
+            repeat.address = address;
+            findings_.repeatedEntries.add(std::move(repeat));
         }
     }
 
     void endList() override { freeAddressList(list_); }
     void endRecord() override {}
 
-    void damage(std::uint64_t offset, std::string_view what, std::uint64_t strayBytes) override
+    void damage(const DamageFound& found) override
     {
-        findings_.damage.add("at offset " + std::to_string(offset) + ": " + std::string(what));
-        findings_.trailingBytes += strayBytes;
+        Finding damage;
+        damage.record = found.record;
+        damage.number = found.number;
+        damage.offset = found.offset;
+        damage.reason = found.reason;
+        findings_.damage.push_back(std::move(damage));
+        findings_.trailingBytes += found.strayBytes;
     }
 
     void endFile() override {}
 
 private:
     FileFindings& findings_;
-    std::string tag_;  // of the area whose links come
+    Finding record_;  // the record being walked: an area's tag for its links
     std::unordered_set<std::string> tags_;
     std::unordered_set<std::uint64_t> nodeKeys_;
     AddressList list_;

@@ -4,21 +4,37 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "address/net_address.h"
 #include "inspect/file_type.h"
 
 namespace zumgrade {
 
-// Things of one kind: how many, and the first few of them in text form.
+// A repeat that the conversion drops, or damage: the record it concerns, where it lies, and for a
+// repeat its key (a tag, an address, or both for a link), for damage the reason.
+struct Finding {
+    std::string record;        // "configuration", "item", "area", "node"; empty for none
+    std::size_t number = 0;    // of the record in the file, from 1
+    std::uint64_t offset = 0;  // of the record, or of the list entry for a link or an address
+    std::string tag;           // its bytes up to the NUL
+    std::optional<NetAddress> address;
+    std::string reason;
+
+    // As the text report shows it: "pics_0", "pics_0 2:101/1.12@fidonet", "at offset 588: why".
+    std::string text() const;
+};
+
+// Things of one kind: how many, and the first few of them.
 struct Listing {
     static constexpr std::size_t mostListed = 20;
 
     std::uint64_t total = 0;
-    std::vector<std::string> listed;  // at most mostListed
+    std::vector<Finding> listed;  // at most mostListed
 
-    void add(std::string text);
+    void add(Finding finding);
 };
 
 struct FileFindings {
@@ -28,8 +44,8 @@ struct FileFindings {
     std::uint64_t items = 0;        // items of the configuration's chain
     std::uint64_t listEntries = 0;  // the configuration's addresses, or the links of all areas
     Listing repeatedRecords;        // areas by tag, nodes by address
-    Listing repeatedEntries;        // the configuration's addresses; links as "TAG address"
-    Listing damage;                 // "at offset N: what"
+    Listing repeatedEntries;        // the configuration's addresses; links with their area's tag
+    std::vector<Finding> damage;    // a walk ends at its damage: there are few
     std::uint64_t trailingBytes = 0;
 };
 

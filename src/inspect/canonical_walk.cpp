@@ -25,7 +25,9 @@ class DamageCollector final : public FieldlessSink {
 public:
     struct Damage {
         std::uint64_t offset;
-        std::string what;
+        std::string record;
+        std::size_t number;
+        std::string reason;
         std::uint64_t strayBytes;
     };
     std::vector<Damage> found;
@@ -35,9 +37,10 @@ public:
     void listEntry(std::uint64_t, std::uint8_t, const NetAddress&) override {}
     void endList() override {}
     void endRecord() override {}
-    void damage(std::uint64_t offset, std::string_view what, std::uint64_t strayBytes) override
+    void damage(const DamageFound& damage) override
     {
-        found.push_back({offset, std::string(what), strayBytes});
+        found.push_back({damage.offset, std::string(damage.record), damage.number, std::string(damage.reason),
+                         damage.strayBytes});
     }
     void endFile() override {}
 };
@@ -142,7 +145,7 @@ WalkResult walkCanonical(std::FILE* in, FileType type, DumpSink& sink, std::stri
         emitConverted(in, type, sink);
     }
     for (const auto& found : damage.found) {
-        sink.damage(found.offset, found.what, found.strayBytes);
+        sink.damage({found.offset, found.record, found.number, found.reason, found.strayBytes});
     }
     sink.endFile();
     return asItStands;

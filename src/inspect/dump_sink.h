@@ -35,6 +35,17 @@ struct RecordHeading {
     const NetAddress* address = nullptr; // nodes: the key
 };
 
+// Damage that a walk finds: where it lies, the record it lies in or cuts short (its kind as
+// RecordHeading::what names it, and its number from 1; none and 0 for bytes that belong to no
+// record), what is wrong, and how many bytes of the file make no whole record or entry there.
+struct DamageFound {
+    std::uint64_t offset = 0;
+    std::string_view record{};
+    std::size_t number = 0;
+    std::string_view reason{};
+    std::uint64_t strayBytes = 0;
+};
+
 class DumpSink : public FieldSink {
 public:
     virtual void beginRecord(const RecordHeading& heading) = 0;
@@ -44,9 +55,7 @@ public:
     virtual void listEntry(std::uint64_t offset, std::uint8_t marker, const NetAddress& address) = 0;
     virtual void endList() = 0;
     virtual void endRecord() = 0;
-    // Damage at `offset`: `what` says what is wrong; `strayBytes` of the file make no whole
-    // record or entry there.
-    virtual void damage(std::uint64_t offset, std::string_view what, std::uint64_t strayBytes) = 0;
+    virtual void damage(const DamageFound& found) = 0;
     // The walk is over.
     virtual void endFile() = 0;
 };

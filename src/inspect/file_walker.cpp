@@ -72,8 +72,10 @@ private:
     std::string error_;
 };
 
-// Reads an address list in stream form into the sink. False when the file cuts it short.
-bool walkList(Reader& reader, std::string_view name, int keepSorted, DumpSink& sink)
+// Reads the address list of record `number` of kind `record` in stream form into the sink. False
+// when the file cuts it short.
+bool walkList(Reader& reader, std::string_view name, int keepSorted, std::string_view record, std::size_t number,
+              DumpSink& sink)
 {
     sink.beginList(name, keepSorted);
     bool whole = true;
@@ -81,7 +83,7 @@ bool walkList(Reader& reader, std::string_view name, int keepSorted, DumpSink& s
         const std::uint64_t at = reader.offset();
         const int marker = reader.readByte();
         if (marker == EOF) {
-            sink.damage(at, "list cut short: the file ends before its end marker", 0);
+            sink.damage({at, record, number, "list cut short: the file ends before its end marker", 0});
             whole = false;
             break;
         }
@@ -91,8 +93,9 @@ bool walkList(Reader& reader, std::string_view name, int keepSorted, DumpSink& s
         NetAddress address{};
         const std::size_t held = reader.read(&address, sizeof address);
         if (held < sizeof address) {
-            sink.damage(at, cutShort("list entry", held + 1, sizeof address + 1) + ", the list has no end marker",
-                        held + 1);
+            const std::string reason =
+                cutShort("list entry", held + 1, sizeof address + 1) + ", the list has no end marker";
+            sink.damage({at, record, number, reason, held + 1});
             whole = false;
             break;
         }
@@ -102,17 +105,17 @@ bool walkList(Reader& reader, std::string_view name, int keepSorted, DumpSink& s
     return whole;
 }
 
-// The end of a file of fixed-size records: none, or a piece that makes no whole record. A piece
-// that holds the record's key whole is a record cut short (the conversion of an old file keeps
-// it), a shorter one stray bytes.
-void reportPiece(std::uint64_t at, std::size_t held, std::size_t size, std::size_t keySize, std::string_view what,
-                 DumpSink& sink)
+// The end of a file of fixed-size records: none, or a piece that makes no whole record, which
+// would have been record `number` of kind `record`. A piece that holds the record's key whole is a
+// record cut short (the conversion of an old file keeps it), a shorter one stray bytes.
+void reportPiece(std::uint64_t at, std::size_t held, std::size_t size, std::size_t keySize, std::string_view record,
+                 std::size_t number, DumpSink& sink)
 {
-    if (held >= keySize && keySize < size) {
-        sink.damage(at, cutShort(what, held, size), held);
-    } else {
-        sink.damage(at, std::to_string(held) + " bytes at the end make no whole " + std::string(what), held);
-    }
+    const std::string what = std::string(record) + " record";
+    const std::string reason = held >= keySize && keySize < size
+                                   ? cutShort(what, held, size)
+                                   : std::to_string(held) + " bytes at the end make no whole " + what;
+    sink.damage({at, record, number, reason, held});
 }
 
 template <typename Image>
@@ -126,12 +129,12 @@ bool walkAreas(Reader& reader, DumpSink& sink, std::size_t keySize)
             return true;
         }
         if (held < sizeof image) {
-            reportPiece(at, held, sizeof image, keySize, "area record", sink);
+            reportPiece(at, held, sizeof image, keySize, "area", number, sink);
             return false;
         }
         sink.beginRecord({.what = "area", .number = number, .offset = at, .tag = image.tag});
         emitFields(image, sink);
-        const bool listWhole = walkList(reader, "links", 1, sink);
+        const bool listWhole = walkList(reader, "links", 1, "area", number, sink);
         sink.endRecord();
         if (!listWhole) {
             return false;
@@ -150,7 +153,7 @@ bool walkNodes(Reader& reader, DumpSink& sink, std::size_t keySize)
             return true;
         }
         if (held < sizeof image) {
-            reportPiece(at, held, sizeof image, keySize, "node record", sink);
+            reportPiece(at, held, sizeof image, keySize, "node", number, sink);
             return false;
         }
         sink.beginRecord({.what = "node", .number = number, .offset = at, .address = &image.address});
@@ -168,8 +171,9 @@ WalkResult walkConfig(Reader& reader, Layout layout, DumpSink& sink, std::string
         return WalkResult::whole;  // the caller reports the read error
     }
     if (held < 4) {
-        sink.damage(0, held == 0 ? "empty file: no configuration record" : cutShort("configuration record", held, sizeof image),
-                    held);
+        const std::string reason =
+            held == 0 ? "empty file: no configuration record" : cutShort("configuration record", held, sizeof image);
+        sink.damage({0, "configuration", 1, reason, held});
         return WalkResult::damaged;
     }
     error = versionMismatch(layout, image.versionMajor, image.versionMinor);
@@ -177,12 +181,12 @@ WalkResult walkConfig(Reader& reader, Layout layout, DumpSink& sink, std::string
         return WalkResult::failed;
     }
     if (held < sizeof image) {
-        sink.damage(0, cutShort("configuration record", held, sizeof image), held);
+        sink.damage({0, "configuration", 1, cutShort("configuration record", held, sizeof image), held});
         return WalkResult::damaged;
     }
     sink.beginRecord({.what = "configuration", .number = 1, .offset = 0});
     emitFields(image, sink);
-    const bool listWhole = walkList(reader, "addresses", 0, sink);
+    const bool listWhole = walkList(reader, "addresses", 0, "configuration", 1, sink);
     sink.endRecord();
     if (!listWhole) {
         return WalkResult::damaged;
@@ -192,7 +196,7 @@ WalkResult walkConfig(Reader& reader, Layout layout, DumpSink& sink, std::string
         const std::uint64_t markerAt = reader.offset();
         const int marker = reader.readByte();
         if (marker == EOF) {
-            sink.damage(markerAt, "item chain cut short: the file ends before its end marker", 0);
+            sink.damage({markerAt, "item", number, "item chain cut short: the file ends before its end marker", 0});
             return WalkResult::damaged;
         }
         if (marker == 0) {
@@ -202,7 +206,7 @@ WalkResult walkConfig(Reader& reader, Layout layout, DumpSink& sink, std::string
         const std::uint64_t at = reader.offset();
         const std::size_t itemHeld = reader.read(&item, sizeof item);
         if (itemHeld < sizeof item) {
-            sink.damage(at, cutShort("item", itemHeld, sizeof item), itemHeld + 1);
+            sink.damage({at, "item", number, cutShort("item", itemHeld, sizeof item), itemHeld + 1});
             return WalkResult::damaged;
         }
         sink.beginRecord({.what = "item", .number = number, .offset = at});
@@ -213,7 +217,7 @@ WalkResult walkConfig(Reader& reader, Layout layout, DumpSink& sink, std::string
     const std::uint64_t endAt = reader.offset();
     const std::uint64_t stray = reader.skipRest();
     if (stray > 0) {
-        sink.damage(endAt, std::to_string(stray) + " bytes behind the end of the item chain", stray);
+        sink.damage({endAt, {}, 0, std::to_string(stray) + " bytes behind the end of the item chain", stray});
         return WalkResult::damaged;
     }
     return WalkResult::whole;

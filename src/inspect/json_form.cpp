@@ -1,35 +1,8 @@
 #include "inspect/json_form.h"
 
-#include <algorithm>
-#include <array>
-
-#include "address/address_text.h"
-#include "platform/code_page_437.h"
-
 namespace zumgrade {
 
 namespace {
-
-std::string charactersOf(std::string_view bytes)
-{
-    std::string out;
-    for (const char c : bytes) {
-        const auto byte = static_cast<std::uint8_t>(c);
-        if (byte < 0x80) {
-            out += c;
-        } else {
-            appendCodePage437AsUtf8(byte, out);
-        }
-    }
-    return out;
-}
-
-std::string addressJson(const NetAddress& address)
-{
-    std::array<char, addressTextSize> buffer{};
-    formatAddress(buffer.data(), buffer.size(), address, 1);
-    return charactersOf(buffer.data());
-}
 
 std::string hexOf(std::span<const std::uint8_t> block)
 {
@@ -43,26 +16,11 @@ std::string hexOf(std::span<const std::uint8_t> block)
     return out;
 }
 
-Json damageElement(std::uint64_t offset, std::string_view what)
-{
-    Json element;
-    element["damage"] = what;
-    element["offset"] = offset;
-    return element;
-}
-
 }  // namespace
-
-std::string jsonText(std::span<const std::uint8_t> field)
-{
-    const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
-    return charactersOf(std::string_view(reinterpret_cast<const char*>(field.data()),
-                                         static_cast<std::size_t>(end - field.begin())));
-}
 
 JsonForm::JsonForm(OutputBuffer& out, std::string_view fileName, FileType type) : out_(out)
 {
-    head_["file"] = charactersOf(fileName);
+    head_["file"] = jsonCharacters(fileName);
     head_["kind"] = kindOption(type.kind);
     head_["layout"] = layoutName(type.layout);
 }
@@ -111,7 +69,7 @@ void JsonForm::beginRecord(const RecordHeading& heading)
 {
     // Records of one kind have the same fields: the object of the last one is filled anew, which
     // keeps its keys in place and saves making them again for every record.
-    if (!record_.is_object() || record_.value("record", "") != heading.what || record_.contains("damage")) {
+    if (!record_.is_object() || record_.value("record", "") != heading.what) {
         record_ = Json::object();
     }
     record_["record"] = heading.what;
@@ -148,21 +106,18 @@ void JsonForm::endRecord()
     out_.flushWhenFull();
 }
 
-void JsonForm::damage(std::uint64_t offset, std::string_view what, std::uint64_t)
+void JsonForm::damage(const DamageFound& found)
 {
-    damaged_ = true;
-    if (open_.empty()) {
-        writeElement(damageElement(offset, what));
-    } else {
-        record_["damage"].push_back(damageElement(offset, what));
-    }
+    damage_.push_back(damageJson(found));
 }
 
 void JsonForm::endFile()
 {
     start();
-    out_.append("\n],\"damaged\":");
-    out_.append(damaged_ ? "true" : "false");
+    out_.append("\n],\"damage\":");
+    out_.append(damage_.dump());
+    out_.append(",\"damaged\":");
+    out_.append(damage_.empty() ? "false" : "true");
     out_.append("}\n");
 }
 

@@ -1,32 +1,27 @@
-// The JSON form of a data file: one document per file,
+// The JSON form of a data file: one document per file, in the words of json_vocabulary.h,
 //
-//   {"file": NAME, "kind": "areas", "layout": "1.10", "records": [RECORD, ...], "damaged": false}
+//   {"file": NAME, "kind": "are", "layout": "1.10", "records": [RECORD, ...],
+//    "damage": [DAMAGE, ...], "damaged": false}
 //
 // where each RECORD is an object with "record" ("configuration", "item", "area", "node"),
 // "number", "offset", then every field by its name in file order, and the record's list ("links",
 // "addresses") as an array of address texts (an entry announced by a marker other than 1 is
-// {"address": TEXT, "marker": N}). Texts are strings of their bytes up to the NUL, bytes from 0x80
-// on taken as code page 437; numbers are numbers, arrays of numbers arrays; blocks are strings of
-// hex digits; nested records (the configuration's slots) arrays of objects. Damage is an element
-// {"damage": WHAT, "offset": N} of "records", or, inside a record, of the record's "damage" array.
-// Each record is made by the JSON library and written as soon as it is complete.
+// {"address": TEXT, "marker": N}). Texts are strings; numbers are numbers, arrays of numbers
+// arrays; blocks are strings of hex digits; nested records (the configuration's slots) arrays of
+// objects. Each DAMAGE is {"record", "number", "offset", "reason"}; a walk ends at its damage, so
+// the array follows the records. Each record is made by the JSON library and written as soon as
+// it is complete.
 #pragma once
 
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "inspect/dump_sink.h"
 #include "inspect/file_type.h"
+#include "inspect/json_vocabulary.h"
 #include "inspect/output_buffer.h"
 
 namespace zumgrade {
-
-using Json = nlohmann::ordered_json;
-
-// The text of a NUL-terminated field as a JSON string value.
-std::string jsonText(std::span<const std::uint8_t> field);
 
 class JsonForm final : public DumpSink {
 public:
@@ -43,7 +38,7 @@ public:
     void listEntry(std::uint64_t offset, std::uint8_t marker, const NetAddress& address) override;
     void endList() override;
     void endRecord() override;
-    void damage(std::uint64_t offset, std::string_view what, std::uint64_t strayBytes) override;
+    void damage(const DamageFound& found) override;
     void endFile() override;
 
     // Whether part of the document has been written; endFile completes it.
@@ -61,7 +56,7 @@ private:
     std::vector<Json*> open_;  // the record, then the nested record being filled
     Json* list_ = nullptr;
     bool firstElement_ = true;
-    bool damaged_ = false;
+    Json damage_ = Json::array();
 };
 
 }  // namespace zumgrade

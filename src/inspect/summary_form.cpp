@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "inspect/json_form.h"
 #include "nodes/node_list.h"
 
 namespace zumgrade {
@@ -57,18 +56,18 @@ void SummaryForm::listEntry(std::uint64_t, std::uint8_t, const NetAddress& addre
 
 void SummaryForm::endList() { freeAddressList(list_); }
 
-void SummaryForm::damage(std::uint64_t offset, std::string_view what, std::uint64_t strayBytes)
+void SummaryForm::damage(const DamageFound& found)
 {
     ++counts_.damage;
-    counts_.strayBytes += strayBytes;
+    counts_.strayBytes += found.strayBytes;
     if (json_) {
-        damage_.emplace_back(offset, std::string(what));
+        damage_.push_back(damageJson(found));
         return;
     }
     out_.append("damage at offset ");
-    out_.appendNumber(static_cast<std::int64_t>(offset));
+    out_.appendNumber(static_cast<std::int64_t>(found.offset));
     out_.append(": ");
-    out_.append(what);
+    out_.append(found.reason);
     out_.append('\n');
 }
 
@@ -102,18 +101,15 @@ void SummaryForm::endFile()
 
     if (json_) {
         Json document;
-        document["file"] = jsonText(std::span(reinterpret_cast<const std::uint8_t*>(fileName_.data()), fileName_.size()));
+        document["file"] = jsonCharacters(fileName_);
         document["kind"] = kindOption(type_.kind);
         document["layout"] = layoutName(type_.layout);
         Json& summary = document["summary"];
         for (const Line& line : lines) {
             summary[line.jsonName] = line.value;
         }
-        Json& damage = document["damage"];
-        damage = Json::array();
-        for (const auto& [offset, what] : damage_) {
-            damage.push_back({{"damage", what}, {"offset", offset}});
-        }
+        document["damage"] = damage_;
+        document["damaged"] = !damage_.empty();
         out_.append(document.dump());
         out_.append('\n');
         return;

@@ -1,5 +1,8 @@
 // The summary of a data file: its counts only, one per line, and its damage, which is shown as
-// it occurs. With JSON, one object holding the counts and the damage.
+// it occurs. With JSON, one object in the words of json_vocabulary.h,
+//
+//   {"file": NAME, "kind": "nod", "layout": "1.10", "summary": {COUNT: N, ...},
+//    "damage": [DAMAGE, ...], "damaged": false}
 //
 // Repeats are what the conversion drops: areas whose tag, nodes whose four address numbers an
 // earlier record of the file already has, and list entries that the conversion's list rules turn
@@ -15,6 +18,7 @@
 #include "address/address_list.h"
 #include "inspect/dump_sink.h"
 #include "inspect/file_type.h"
+#include "inspect/json_vocabulary.h"
 #include "inspect/output_buffer.h"
 
 namespace zumgrade {
@@ -38,7 +42,7 @@ public:
     void listEntry(std::uint64_t offset, std::uint8_t marker, const NetAddress& address) override;
     void endList() override;
     void endRecord() override {}
-    void damage(std::uint64_t offset, std::string_view what, std::uint64_t strayBytes) override;
+    void damage(const DamageFound& found) override;
     void endFile() override;
 
     const FileCounts& counts() const { return counts_; }
@@ -53,7 +57,7 @@ private:
     std::vector<std::uint64_t> nodeKeys_; // nodes: every address key
     AddressList list_;                    // the current list as the conversion keeps it
     int keepSorted_ = 0;
-    std::vector<std::pair<std::uint64_t, std::string>> damage_;  // for the JSON form
+    Json damage_ = Json::array();         // for the JSON form
 };
 
 }  // namespace zumgrade

@@ -238,16 +238,16 @@ void TextForm::endRecord()
     out_.flushWhenFull();
 }
 
-void TextForm::damage(std::uint64_t offset, std::string_view what, std::uint64_t)
+void TextForm::damage(const DamageFound& found)
 {
     if (depth_ == 0) {
         startBlock();
     }
     startLine(depth_);
     out_.append("damage at offset ");
-    out_.appendNumber(static_cast<std::int64_t>(offset));
+    out_.appendNumber(static_cast<std::int64_t>(found.offset));
     out_.append(": ");
-    out_.append(what);
+    out_.append(found.reason);
     out_.append('\n');
 }
 

@@ -43,7 +43,7 @@ public:
     void listEntry(std::uint64_t offset, std::uint8_t marker, const NetAddress& address) override;
     void endList() override;
     void endRecord() override;
-    void damage(std::uint64_t offset, std::string_view what, std::uint64_t strayBytes) override;
+    void damage(const DamageFound& found) override;
     void endFile() override {}
 
 private:

@@ -155,8 +155,23 @@ TEST(PreFlightCheck, ReportsCountsDropsAndDamage)
     const auto& repeated = nodeFile["drops"]["repeatedNodes"];
     EXPECT_EQ(repeated["total"], set.nodes.size() + 25 - distinct);
     EXPECT_EQ(repeated["listed"].size(), 20u);
+    // Each repeat in zumdump's words: the record, its number and offset, and its key.
+    const auto& lastListed = repeated["listed"][19];
+    EXPECT_EQ(lastListed["record"], "node");
+    const std::size_t number = lastListed["number"];
+    EXPECT_EQ(lastListed["offset"], (number - 1) * 98);
+    EXPECT_TRUE(lastListed["address"].is_string());
+    for (const auto& link : report["files"][1]["drops"]["repeatedLinks"]["listed"]) {
+        EXPECT_EQ(link["record"], "area");
+        EXPECT_TRUE(link["tag"].is_string() && link["address"].is_string()) << link;
+    }
+    EXPECT_GT(report["files"][1]["drops"]["repeatedLinks"]["total"], 0);
+    EXPECT_EQ(nodeFile["kind"], "nod");
     EXPECT_EQ(nodeFile["trailingBytes"], 5);
-    EXPECT_EQ(nodeFile["damage"]["total"], 1);
+    const std::size_t records = set.nodes.size() + 25;
+    EXPECT_EQ(nodeFile["damage"], nlohmann::json::parse(R"([{"record": "node", "number": )" + std::to_string(records + 1) +
+                                                        R"(, "offset": )" + std::to_string(records * 98) +
+                                                        R"(, "reason": "5 bytes at the end make no whole node record"}])"));
     EXPECT_EQ(nodeFile["damageTheRunWarnsOf"],
               nlohmann::json::array({"5 bytes at the end make no whole record and were dropped"}));
     EXPECT_EQ(report["staleTemporaries"], nlohmann::json::array({".zumgrade-ZUMEK.ARE-abc123"}));

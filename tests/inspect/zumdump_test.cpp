@@ -147,7 +147,7 @@ TEST(Zumdump, TheSummaryCountsRecordsLinksAndRepeats)
     EXPECT_EQ(nodes.out, "{\"file\":\"ZUMEK.N11\",\"kind\":\"nod\",\"layout\":\"1.10\",\"summary\":{\"nodes\":" +
                              std::to_string(set.nodes.size()) + ",\"repeatedNodes\":" +
                              std::to_string(set.nodes.size() - nodeNumbers.size()) +
-                             ",\"trailingBytes\":0},\"damage\":[]}\n");
+                             ",\"trailingBytes\":0},\"damage\":[],\"damaged\":false}\n");
 }
 
 // A fresh configuration: mostly zero blocks, whose runs of zero lines fold into one line each.
