@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "sample_data/old_data_set.h"
 #include "support/run_program.h"
@@ -180,6 +181,7 @@ struct DamageCase {
     Bytes bytes;
     int status;
     std::string line;  // in standard output, or for status 2 the message on standard error
+    std::string place = "";  // of the damage in JSON: "RECORD NUMBER", or "none"
 };
 
 Bytes areaRecord(const Bytes& list)  // a record with the tag "A", then the bytes of its list
@@ -221,24 +223,25 @@ TEST(Zumdump, DamageIsShownWhereItOccursWithItsStatus)
     const Bytes wholeArea = joined(areaRecord(entry), {0});
     const DamageCase cases[] = {
         {"cut inside a record", "cut.are", joined(wholeArea, Bytes(100, 7)), 1,
-         "damage at offset 418: 100 bytes at the end make no whole area record"},
+         "damage at offset 418: 100 bytes at the end make no whole area record", "area 2"},
         {"an old record cut after its tag", "cut.a11", joined(wholeArea, Bytes(50, 'B')), 1,
-         "damage at offset 418: area record cut short: 50 of 396 bytes"},
+         "damage at offset 418: area record cut short: 50 of 396 bytes", "area 2"},
         {"an old node cut inside its address", "cut.n11", Bytes(98 + 12, 1), 1,
-         "damage at offset 98: 12 bytes at the end make no whole node record"},
+         "damage at offset 98: 12 bytes at the end make no whole node record", "node 2"},
         {"trailing bytes behind the nodes", "trail.nod", Bytes(286 * 2 + 5, 0), 1,
-         "damage at offset 572: 5 bytes at the end make no whole node record"},
+         "damage at offset 572: 5 bytes at the end make no whole node record", "node 3"},
         {"trailing bytes behind the item chain", "trail.cfg", joined(currentConfig(1, 3), {0, 0, 9}), 1,
-         "damage at offset 5445: 3 bytes behind the end of the item chain"},
+         "damage at offset 5445: 3 bytes behind the end of the item chain", "none"},
         {"a list cut inside an entry", "list.are", areaRecord({1, 2, 0, 5}), 1,
-         "  damage at offset 396: list entry cut short: 4 of 21 bytes, the list has no end marker"},
+         "  damage at offset 396: list entry cut short: 4 of 21 bytes, the list has no end marker", "area 1"},
         {"a list without its end marker", "list.a11", areaRecord(entry), 1,
-         "  damage at offset 417: list cut short: the file ends before its end marker"},
+         "  damage at offset 417: list cut short: the file ends before its end marker", "area 1"},
         {"a chain without its end marker", "chain.c11", firstBytes(oldConfig(1, 2), 5261), 1,
-         "damage at offset 5261: item chain cut short: the file ends before its end marker"},
+         "damage at offset 5261: item chain cut short: the file ends before its end marker", "item 1"},
         {"a configuration record cut short", "short.cfg", firstBytes(currentConfig(1, 3), 5000), 1,
-         "damage at offset 0: configuration record cut short: 5000 of 5443 bytes"},
-        {"an empty configuration", "empty.cfg", {}, 1, "damage at offset 0: empty file: no configuration record"},
+         "damage at offset 0: configuration record cut short: 5000 of 5443 bytes", "configuration 1"},
+        {"an empty configuration", "empty.cfg", {}, 1, "damage at offset 0: empty file: no configuration record",
+         "configuration 1"},
         {"an empty node database, which is whole", "empty.nod", {}, 0, ""},
         {"a configuration of another version", "wrong.c11", oldConfig(1, 3), 2,
          "zumdump: wrong.c11: configuration version 1.3 does not fit the 1.10 layout, which is version 1.2 "
@@ -263,6 +266,21 @@ TEST(Zumdump, DamageIsShownWhereItOccursWithItsStatus)
             const auto lines = linesOf(run.out);
             EXPECT_TRUE(c.line.empty() ? lines.empty() : std::find(lines.begin(), lines.end(), c.line) != lines.end())
                 << run.out;
+        }
+        if (c.status == 1) {
+            // The JSON forms give the same damage as one object: its place and its reason.
+            const std::string shown = c.line.substr(c.line.find("damage at offset "));
+            const auto json = nlohmann::json::parse(zumdump({"--json", c.file}).out);
+            ASSERT_EQ(json["damage"].size(), 1u) << json;
+            const auto& damage = json["damage"][0];
+            EXPECT_EQ("damage at offset " + std::to_string(damage["offset"].get<int>()) + ": " +
+                          damage["reason"].get<std::string>(),
+                      shown);
+            EXPECT_EQ(damage["record"].is_null() ? "none"
+                                                 : damage["record"].get<std::string>() + " " +
+                                                       std::to_string(damage["number"].get<int>()),
+                      c.place);
+            EXPECT_EQ(nlohmann::json::parse(zumdump({"--summary", "--json", c.file}).out)["damage"], json["damage"]);
         }
     }
 }
