@@ -62,24 +62,30 @@ TEST(JsonForms, JqReadsEveryFormAndBothProgramsUseTheSameWords)
         return run.out;
     };
 
-    // Every form reads, with the same head: a kind and a layout of the vocabulary, and a damage array.
+    // Every form of every file reads, with the same head: a kind and a layout of the vocabulary,
+    // and a damage array. Several files give one document after another.
     const std::string head = "[.kind, .layout, (.damage | type)]";
     const struct {
-        std::vector<std::string> args;
+        const char* file;
         const char* head;
-    } forms[] = {
-        {{"--json", "ZUMEK.C11"}, R"(["cfg","1.10","array"])"},
-        {{"--json", "ZUMEK.ARE"}, R"(["are","1.22P","array"])"},
-        {{"--json", "ZUMEK.N11"}, R"(["nod","1.10","array"])"},
-        {{"--summary", "--json", "ZUMEK.CFG"}, R"(["cfg","1.22P","array"])"},
-        {{"--summary", "--json", "ZUMEK.A11"}, R"(["are","1.10","array"])"},
-        {{"--canonical", "--json", "ZUMEK.N11"}, R"(["nod","1.10","array"])"},
-        {{"--json", "ZUMEK.NOD", "ZUMEK.A11"}, "[\"nod\",\"1.22P\",\"array\"]\n[\"are\",\"1.10\",\"array\"]"},
+    } files[] = {
+        {"ZUMEK.C11", R"(["cfg","1.10","array"])"},  {"ZUMEK.CFG", R"(["cfg","1.22P","array"])"},
+        {"ZUMEK.A11", R"(["are","1.10","array"])"},  {"ZUMEK.ARE", R"(["are","1.22P","array"])"},
+        {"ZUMEK.N11", R"(["nod","1.10","array"])"},  {"ZUMEK.NOD", R"(["nod","1.22P","array"])"},
     };
-    for (const auto& form : forms) {
-        EXPECT_EQ(jq(head, dump(form.args)), std::string(form.head) + "\n") << form.args[0] << " " << form.args.back();
+    for (const auto& file : files) {
+        const std::string expected = std::string(file.head) + "\n";
+        EXPECT_EQ(jq(head, dump({"--json", file.file})), expected) << file.file;
+        EXPECT_EQ(jq(head, dump({"--summary", "--json", file.file})), expected) << file.file;
+        if (std::string(file.file).back() == '1') {  // the canonical form is that of a kept old file
+            EXPECT_EQ(jq(head, dump({"--canonical", "--json", file.file})), expected) << file.file;
+        }
     }
+    EXPECT_EQ(jq(head, dump({"--json", "ZUMEK.NOD", "ZUMEK.A11"})), "[\"nod\",\"1.22P\",\"array\"]\n[\"are\",\"1.10\",\"array\"]\n");
     EXPECT_EQ(jq("[.files[] | [.kind, .layout]]", check.out), R"([["cfg","1.10"],["are","1.10"],["nod","1.10"]])" "\n");
+    // After the run the check sees a converted directory, and says so in the same document.
+    EXPECT_EQ(jq("[.outcome.exitStatus, [.files[].layout]]", runProgram(ZUMGRADE_EXE, {"--check", "--json"}).out),
+              R"([1,["1.22P","1.22P","1.22P"]])" "\n");
 
     // The damage of the node file, as the full dump, the summary and the check give it.
     const std::string damage = jq(".damage", dump({"--json", "ZUMEK.N11"}));
