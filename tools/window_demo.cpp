@@ -38,8 +38,8 @@ std::optional<std::string> whyNotShown(const std::optional<TerminalSize>& size)
     char why[160];
     if (!size) {
         std::snprintf(why, sizeof why,
-                      "The window demonstration draws on a terminal that can place the cursor; standard output is "
-                      "not one, or TERM names none.");
+                      "The window demonstration needs a terminal that can place the cursor: standard output is "
+                      "not a terminal, or TERM is unset, dumb or unknown to terminfo.");
         return why;
     }
     if (size->columns < screenColumns || size->rows < screenRows) {

@@ -88,8 +88,8 @@ TEST(WindowDemo, SaysSoOnATerminalThatCannotShowIt)
     } cases[] = {
         {"", 79, 25, U"needs a terminal of 80 x 25; this one is 79 x 25."},
         {"", 100, 24, U"needs a terminal of 80 x 25; this one is 100 x 24."},
-        {"env TERM=dumb ", 80, 25, U"draws on a terminal that can place the cursor"},
-        {"env -u TERM ", 80, 25, U"draws on a terminal that can place the cursor"},
+        {"env TERM=dumb ", 80, 25, U"needs a terminal that can place the cursor"},
+        {"env -u TERM ", 80, 25, U"needs a terminal that can place the cursor"},
     };
     for (const auto& c : cases) {
         TmuxPane pane(c.environment + std::string(WINDOW_DEMO_EXE) + " 2>&1; echo \"demo ended with $?\"; sleep 60",
