@@ -37,7 +37,10 @@ struct Line {
 
     ~Line()
     {
-        ++generation;
+        {
+            const std::lock_guard lock(mutex);
+            ++generation;
+        }
         wake.notify_all();
         if (drawer.joinable()) {
             drawer.join();

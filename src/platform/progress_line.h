@@ -33,7 +33,8 @@ public:
     // The task goes on to another stage: `doing` from now on, `totalBytes` to go, none done yet.
     void restage(std::string doing, std::uint64_t totalBytes = 0);
 
-    // The task's part of the line, e.g. "ZUMEK.N11: reading, 120 of 858 MB (13%)".
+    // The task's part of the line, e.g. "ZUMEK.N11: reading, 120 of 858 MB (13%)". The line's
+    // thread asks for it with the line locked, which restage takes too.
     std::string text() const;
 
 private:
