@@ -93,6 +93,8 @@ void fileText(std::string& out, const CheckedFile& file)
         line(out, "layout", std::string(file.layoutKnown ? layoutName(file.layout) : "unknown")
                                 + " (version numbers " + versionText(file) + ")"
                                 + (converted ? ": this directory looks converted" : ""));
+    } else if (file.layoutSource == LayoutSource::content) {
+        line(out, "layout", std::string(layoutName(file.layout)) + ", by its content: " + file.content.why);
     } else {
         line(out, "layout", std::string(layoutName(file.layout)) + ", as the configuration");
     }
@@ -114,7 +116,11 @@ void fileText(std::string& out, const CheckedFile& file)
     if (file.findings.damage.empty()) {
         line(out, "damage", "none");
     } else {
-        listingText(out, "damage", file.findings.damage.size(), file.findings.damage);
+        line(out, "damage", std::to_string(file.findings.damage.size()));
+        for (const Finding& place : file.findings.damage) {
+            out.append(24, ' ');
+            out += place.placeText() + "\n";  // as the run warns of it
+        }
         line(out, "trailing bytes", std::to_string(file.findings.trailingBytes));
         const std::vector<std::string> warnings = describeDamage(file.damage);
         for (std::size_t i = 0; i < warnings.size(); ++i) {
@@ -169,6 +175,10 @@ Json fileJson(const CheckedFile& file)
         json["versionNumbers"] = versionText(file);
     }
     json["layout"] = file.layoutKnown ? Json(layoutName(file.layout)) : Json(nullptr);
+    json["layoutFrom"] = file.layoutSource == LayoutSource::content ? "content"
+                         : file.kind == FileKind::config            ? "versionNumbers"
+                                                                    : "configuration";
+    json["contentTells"] = file.content.why;
     json["readByConversion"] = file.read;
     json["readError"] = file.readError.empty() ? Json(nullptr) : Json(file.readError);
     if (file.findings.walked) {
@@ -191,7 +201,13 @@ Json fileJson(const CheckedFile& file)
     } else {
         json["walkError"] = file.findings.error;
     }
-    json["damageTheRunWarnsOf"] = describeDamage(file.damage);
+    // The run warns of a file's damage, place by place, when its reader found any.
+    Json& warned = json["damageTheRunWarnsOf"];
+    warned = Json::array();
+    if (file.damage.any()) {
+        warned = findingsJson(file.findings.damage);
+    }
+    json["whatTheRunDoesWithIt"] = describeDamage(file.damage);
     return json;
 }
 
@@ -249,6 +265,7 @@ std::string checkReportJson(const CheckReport& report)
     outcome["stopsAt"] = report.stopsAt.empty() ? Json(nullptr) : Json(report.stopsAt);
     outcome["reason"] = report.reason.empty() ? Json(nullptr) : Json(report.reason);
     outcome["next"] = report.next.empty() ? Json(nullptr) : Json(report.next);
+    outcome["dropping"] = report.dropping;
     outcome["text"] = report.outcomeLine();
     // Tags are bytes: a byte that is not UTF-8 is shown as U+FFFD rather than refused.
     return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";

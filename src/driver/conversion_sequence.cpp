@@ -16,6 +16,7 @@
 #include "config/config_file.h"
 #include "config/old_config.h"
 #include "driver/stop_reasons.h"
+#include "format/identify_layout.h"
 #include "nodes/node_database.h"
 #include "nodes/old_node_database.h"
 #include "platform/atomic_file.h"
@@ -42,6 +43,7 @@ int cannotWrite(const char* fileName, const std::string& reason)
     const ProgressPause pause;
     std::printf("  ERROR : Cannot write %s\n", fileName);
     std::printf("  %s\n\n", reason.c_str());
+    std::fprintf(stderr, "zumgrade: cannot write %s: %s\n", fileName, reason.c_str());
     return statusCannotWrite;
 }
 
@@ -51,6 +53,19 @@ int cannotRead(const char* fileName, const Outcome& outcome)
     const ProgressPause pause;
     std::printf("  ERROR : Cannot read %s\n", fileName);
     std::printf("  %s\n\n", outcome.reason().c_str());
+    std::fprintf(stderr, "zumgrade: cannot read %s: %s\n", fileName, outcome.reason().c_str());
+    return statusCannotRead;
+}
+
+// An old file whose content is of the 1.22P layout is not converted: read as a 1.10 file it
+// would give records of garbage.
+int otherLayout(const char* fileName, const ContentLayout& content)
+{
+    const ProgressPause pause;
+    std::printf("  ERROR : Cannot read %s\n", fileName);
+    std::printf("  Not of the 1.10 layout\n\n");
+    std::fprintf(stderr, "zumgrade: %s holds %s of the 1.22P layout, not 1.10: %s\n", fileName,
+                 content.kind == FileKind::areas ? "an area database" : "a node database", content.why.c_str());
     return statusCannotRead;
 }
 
@@ -134,22 +149,30 @@ int runConversionSequence(const OriginalNames& names, const OverlapSizes& overla
     ReadReport configRead;
     if (loadOldConfig(configRead) == 0) {
         say("  WARNING : Could not load old configuration properly\n");
+        explainConfigNotLoaded(configRead.outcome);
         return statusConfigNotLoaded;
     }
-    warnAboutDamage("ZUMEK.C11", configRead.damage);
+    warnAboutDamage("ZUMEK.C11", FileKind::config, configRead.damage);
     if (const Outcome written = writeConfig(NewFilePlace{names[0], configRead.source}); !written) {
         return cannotWrite("ZUMEK.CFG", written.reason());
     }
     const std::uint8_t flavour = configuredFlavour();
 
     say("  Converting old area database\n");
+    // The node file's first bytes tell whether it is of the layout the run reads; one that is not
+    // is not read at all, and told of at its step, as a failure to read it would be. An area
+    // file's content cannot tell: beside the 1.10 configuration just read, it is of that layout.
+    ContentLayout nodeContent;
+    const Outcome nodesIdentified = identifyDataFile(oldNodeDatabaseName, FileKind::nodes, nodeContent);
+    const bool nodesOfOtherLayout = nodesIdentified && nodeContent.layout == Layout::current122P;
+    const bool nodesReadable = nodesIdentified && !nodesOfOtherLayout;
     // A large node file is read and sorted on a second thread from the start, while the areas are
     // read, sorted and written: both readings spend much of their time waiting for fresh memory
     // from the system, which two threads get faster than one. The nodes' outcome is told only
     // after the area file's, as on one thread.
     SortedNodes nodes;
     std::optional<Alongside> nodeReading;
-    if (dataFileSize(oldNodeDatabaseName) >= overlap.nodeBytesForReadingAlongside) {
+    if (nodesReadable && dataFileSize(oldNodeDatabaseName) >= overlap.nodeBytesForReadingAlongside) {
         nodeReading.emplace(true, [&nodes] { readSortedNodes(nodes); });
     }
     ReadReport areasRead;
@@ -161,7 +184,7 @@ int runConversionSequence(const OriginalNames& names, const OverlapSizes& overla
     if (!areasRead.outcome) {
         return cannotRead("ZUMEK.A11", areasRead.outcome);
     }
-    warnAboutDamage("ZUMEK.A11", areasRead.damage);
+    warnAboutDamage("ZUMEK.A11", FileKind::areas, areasRead.damage);
     AtomicFileWriter areaWriter(areaDatabaseName, NewFilePlace{names[1], areasRead.source});
     try {
         {
@@ -192,6 +215,9 @@ int runConversionSequence(const OriginalNames& names, const OverlapSizes& overla
     std::optional<AtomicFileWriter> nodeWriter;
     bool nodesWritten = false;
     auto convertNodes = [&] {
+        if (!nodesReadable) {
+            return;
+        }
         if (!nodeReading) {
             readSortedNodes(nodes);
         }
@@ -210,10 +236,16 @@ int runConversionSequence(const OriginalNames& names, const OverlapSizes& overla
     if (!commitAlongside) {
         convertNodes();
     }
+    if (!nodesIdentified) {
+        return cannotRead("ZUMEK.N11", nodesIdentified);
+    }
+    if (nodesOfOtherLayout) {
+        return otherLayout("ZUMEK.N11", nodeContent);
+    }
     if (!nodes.report.outcome) {
         return cannotRead("ZUMEK.N11", nodes.report.outcome);
     }
-    warnAboutDamage("ZUMEK.N11", nodes.report.damage);
+    warnAboutDamage("ZUMEK.N11", FileKind::nodes, nodes.report.damage);
     // After a failed write the commit only removes the temporary file and keeps the reason.
     bool nodesCommitted = false;
     {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "inspect/file_type.h"
+#include "format/file_type.h"
 #include "platform/data_file.h"
 
 namespace zumgrade {

@@ -10,6 +10,7 @@
 #include "inspect/dump_sink.h"
 #include "inspect/file_walker.h"
 #include "nodes/node_list.h"
+#include "platform/data_file.h"
 
 namespace zumgrade {
 
@@ -22,6 +23,12 @@ std::string Finding::text() const
     return tag.empty() ? addressText : addressText.empty() ? tag : tag + " " + addressText;
 }
 
+std::string Finding::placeText() const
+{
+    const std::string place = record.empty() ? "" : ", " + record + " " + std::to_string(number);
+    return "at offset " + std::to_string(offset) + place + ": " + reason;
+}
+
 void Listing::add(Finding finding)
 {
     ++total;
@@ -31,6 +38,33 @@ void Listing::add(Finding finding)
 }
 
 namespace {
+
+Finding damageFinding(const DamageFound& found)
+{
+    Finding damage;
+    damage.record = found.record;
+    damage.number = found.number;
+    damage.offset = found.offset;
+    damage.reason = found.reason;
+    return damage;
+}
+
+// Only the damage, for a walk that needs no more.
+class DamageSink final : public FieldlessSink {
+public:
+    void beginRecord(const RecordHeading&) override {}
+    void beginList(std::string_view, int) override {}
+    void listEntry(std::uint64_t, std::uint8_t, const NetAddress&) override {}
+    void endList() override {}
+    void endRecord() override {}
+    void damage(const DamageFound& found) override { found_.push_back(damageFinding(found)); }
+    void endFile() override {}
+
+    std::vector<Finding>& found() { return found_; }
+
+private:
+    std::vector<Finding> found_;
+};
 
 // Repeats are what the conversion drops: an area whose tag, a node whose four address numbers
 // came before in the file, and a list entry that the list's rules turn away (sorted mode for an
@@ -86,12 +120,7 @@ public:
 
     void damage(const DamageFound& found) override
     {
-        Finding damage;
-        damage.record = found.record;
-        damage.number = found.number;
-        damage.offset = found.offset;
-        damage.reason = found.reason;
-        findings_.damage.push_back(std::move(damage));
+        findings_.damage.push_back(damageFinding(found));
         findings_.trailingBytes += found.strayBytes;
     }
 
@@ -115,6 +144,18 @@ FileFindings findInFile(std::FILE* in, FileType type)
     const WalkResult result = walkFile(in, type, sink, findings.error);
     findings.walked = result != WalkResult::failed;
     return findings;
+}
+
+std::vector<Finding> findDamage(std::string_view name, FileType type)
+{
+    const InputFile in = openForReading(name);
+    if (!in) {
+        return {};
+    }
+    DamageSink sink;
+    std::string error;
+    (void)walkFile(in.get(), type, sink, error);
+    return std::move(sink.found());
 }
 
 }  // namespace zumgrade

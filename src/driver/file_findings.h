@@ -6,10 +6,11 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "address/net_address.h"
-#include "inspect/file_type.h"
+#include "format/file_type.h"
 
 namespace zumgrade {
 
@@ -25,6 +26,8 @@ struct Finding {
 
     // As the text report shows it: "pics_0", "pics_0 2:101/1.12@fidonet", "at offset 588: why".
     std::string text() const;
+    // Damage with its record, as the run warns of it: "at offset 588, node 7: why".
+    std::string placeText() const;
 };
 
 // Things of one kind: how many, and the first few of them.
@@ -51,5 +54,9 @@ struct FileFindings {
 
 // Walks `in`, open for binary reading at its start, as a file of `type`.
 FileFindings findInFile(std::FILE* in, FileType type);
+
+// The damage of the data file `name` (found whatever the case of its name) read as a file of
+// `type`, walked in the memory of one record; empty when it cannot be read.
+std::vector<Finding> findDamage(std::string_view name, FileType type);
 
 }  // namespace zumgrade

@@ -49,14 +49,12 @@ void readAsTheRunWill(CheckedFile& file, const std::string& path)
                 if (!in.readOutcome()) {
                     break;  // told below
                 }
-                const std::string numbers = std::to_string(read.versionMajor) + "." + std::to_string(read.versionMinor);
                 if (read.versionMajor == 1 && read.versionMinor == 3) {
                     file.layout = Layout::current122P;  // shown as it stands
-                    file.readError = "version numbers 1.3: the 1.22P layout, already converted";
                 } else {
                     file.layoutKnown = false;
-                    file.readError = "version numbers " + numbers + ", not 1.2 as in the 1.10 layout";
                 }
+                file.readError = configurationNotOld(path);
                 return;
             }
             break;
@@ -96,10 +94,24 @@ void walkAsItStands(CheckedFile& file, const std::string& path)
     }
 }
 
-void checkFile(CheckedFile& file, Layout layout)
+// The layout the run meets the file in: as its content tells, else as the configuration's (the
+// run reads an area or node file only beside a 1.10 configuration), else the 1.10 layout that the
+// run reads its kept name in.
+void chooseFileLayout(CheckedFile& file, const std::string& path, std::optional<Layout> configLayout)
+{
+    if (!identifyDataFile(path, file.kind, file.content)) {
+        file.content = ContentLayout{};
+        file.content.kind = file.kind;
+    }
+    const LayoutChoice choice = chooseLayout(file.content, std::nullopt, configLayout, Layout::old110);
+    file.layout = *choice.layout;
+    file.layoutSource = choice.source;
+}
+
+void checkFile(CheckedFile& file, std::optional<Layout> configLayout)
 {
     file.onDisk = caseVariants(file.name);
-    file.layout = layout;
+    file.layout = configLayout.value_or(Layout::old110);
     if (file.onDisk.size() != 1) {
         return;
     }
@@ -114,8 +126,9 @@ void checkFile(CheckedFile& file, Layout layout)
     if (!file.regular) {
         return;
     }
+    chooseFileLayout(file, path, configLayout);
     // Files of the new layout are only shown; the conversion reads the old one.
-    if (file.kind == FileKind::config || layout == Layout::old110) {
+    if (file.kind == FileKind::config || file.layout == Layout::old110) {
         readAsTheRunWill(file, path);
     }
     walkAsItStands(file, path);
@@ -128,6 +141,59 @@ bool convertedBefore(const CheckReport& report)
     return std::all_of(report.files.begin(), report.files.end(), [](const CheckedFile& file) {
         return isConversionOf(file.name, file.keptName, file.kind);
     });
+}
+
+// The new files that stand beside their kept files but are not their conversion: changed after
+// the run, so that the restore refuses. Then what puts the 1.10 files back by hand; empty when
+// there is none.
+std::string changedNewFiles(const CheckReport& report)
+{
+    std::vector<std::string> changed;
+    std::vector<std::string> commands;
+    for (const CheckedFile& file : report.files) {
+        const std::vector<std::string> kept = caseVariants(file.keptName);
+        if (kept.size() != 1) {
+            continue;
+        }
+        // A file of the 1.10 layout under the current name is no new file of a run.
+        if (file.onDisk.size() == 1 && file.layout == Layout::current122P) {
+            if (!isConversionOf(file.onDisk.front(), kept.front(), file.kind)) {
+                changed.push_back(file.onDisk.front() + " is not the conversion of " + kept.front());
+            }
+            commands.push_back("mv -n -- " + file.onDisk.front() + " " + file.onDisk.front() + ".new");
+        }
+        commands.push_back("mv -n -- " + kept.front() + " " + (file.onDisk.size() == 1 ? file.onDisk.front() : file.name));
+    }
+    if (changed.empty()) {
+        return {};
+    }
+    std::string text = listedNames(changed) + " (changed after the run): `zumgrade --restore` will refuse; to put the 1.10 "
+                       "files back by hand, keeping the new ones under .new names: ";
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        text += (i > 0 ? " && " : "") + commands[i];
+    }
+    return text;
+}
+
+// What the conversion of each file goes over, as the verdict names it.
+void noteDropping(CheckReport& report)
+{
+    for (const CheckedFile& file : report.files) {
+        const InputDamage& damage = file.damage;
+        if (damage.fixedPartCutShort) {
+            report.dropping.push_back("the missing end of the configuration record of " + file.name);
+        }
+        if (damage.recordsCutShort != 0) {
+            report.dropping.push_back("the missing end of a record cut short in " + file.name);
+        }
+        if (damage.listCutShort) {
+            report.dropping.push_back("the end of a list cut short in " + file.name);
+        }
+        if (damage.trailingBytes != 0) {
+            report.dropping.push_back(std::to_string(damage.trailingBytes) + (damage.trailingBytes == 1 ? " byte" : " bytes") +
+                                      " at the end of " + file.name);
+        }
+    }
 }
 
 // The first place where the run would stop, in the run's own order.
@@ -150,8 +216,10 @@ void predictOutcome(CheckReport& report, const std::string& lockError)
         if (const auto obstacle = findRenameObstacle(file.name, file.keptName)) {
             // Here the check itself tells which of the two it is.
             const bool keptNameTaken = !caseVariants(file.keptName).empty();
+            const std::string changed = keptNameTaken ? changedNewFiles(report) : std::string();
             return stop(statusNotStarted, "renaming " + file.name + " to " + file.keptName, obstacle->why,
                         !keptNameTaken            ? obstacle->next
+                        : !changed.empty()        ? changed
                         : convertedBefore(report) ? "this directory was converted before: the new files are exactly the conversion of the kept ones"
                                                   : "a run was cut short or stopped here: `zumgrade --restore` puts the 1.10 files back");
         }
@@ -163,6 +231,11 @@ void predictOutcome(CheckReport& report, const std::string& lockError)
     }
     for (std::size_t i = 1; i < report.files.size(); ++i) {
         const CheckedFile& file = report.files[i];
+        if (file.layout != Layout::old110) {
+            return stop(statusCannotRead, std::string("converting the old ") + (i == 1 ? "area" : "nodes") + " database",
+                        file.name + " holds " + (i == 1 ? "an area" : "a node") + " database of the 1.22P layout, not 1.10: " +
+                            file.content.why);
+        }
         if (!file.read) {
             return stop(statusCannotRead, std::string("converting the old ") + (i == 1 ? "area" : "nodes") + " database",
                         file.name + ": " + file.readError);
@@ -175,9 +248,13 @@ void predictOutcome(CheckReport& report, const std::string& lockError)
 std::string CheckReport::outcomeLine() const
 {
     if (stopsAt.empty()) {
-        return "zumgrade would convert this directory";
+        std::string line = "zumgrade would convert this directory";
+        for (std::size_t i = 0; i < dropping.size(); ++i) {
+            line += (i == 0 ? ", dropping " : "; ") + dropping[i];
+        }
+        return line;
     }
-    return "zumgrade would stop at " + stopsAt + " (" + reason + "), exit status " + std::to_string(status);
+    return "zumgrade would stop with status " + std::to_string(status) + " because " + reason + ", at " + stopsAt;
 }
 
 CheckReport checkDirectory()
@@ -207,7 +284,7 @@ CheckReport checkDirectory()
 
     // The configuration first, as in the run: the nodes take their defaults from it. A
     // configuration of the new layout means the other two are of it as well.
-    checkFile(report.files[0], Layout::old110);
+    checkFile(report.files[0], std::nullopt);
     const bool converted = report.files[0].versionMajor == 1 && report.files[0].versionMinor == 3;
     for (std::size_t i = 1; i < report.files.size(); ++i) {
         checkFile(report.files[i], converted ? Layout::current122P : Layout::old110);
@@ -224,6 +301,9 @@ CheckReport checkDirectory()
     }
     report.staleTemporaries = findTemporaries(".");
     predictOutcome(report, lockError);
+    if (report.stopsAt.empty()) {
+        noteDropping(report);
+    }
     return report;
 }
 

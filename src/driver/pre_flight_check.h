@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "driver/file_findings.h"
-#include "inspect/file_type.h"
+#include "format/choose_layout.h"
+#include "format/file_type.h"
+#include "format/identify_layout.h"
 #include "platform/input_damage.h"
 
 namespace zumgrade {
@@ -24,6 +26,8 @@ struct CheckedFile {
     std::optional<int> versionMinor;
     Layout layout = Layout::old110;   // the layout the file was read in
     bool layoutKnown = true;          // false for a configuration of neither layout's version
+    ContentLayout content;            // what the file's content tells of its layout
+    LayoutSource layoutSource = LayoutSource::none;  // what `layout` was taken from
     bool read = false;                // read whole by the conversion's reader
     std::string readError;            // when it could not be opened or read
     FileFindings findings;            // the walk over the file as it stands
@@ -44,6 +48,7 @@ struct CheckReport {
     std::string stopsAt;  // "renaming ZUMEK.CFG to ZUMEK.C11"
     std::string reason;
     std::string next;
+    std::vector<std::string> dropping;  // when it converts: what damage it goes over, file by file
 
     std::string outcomeLine() const;
 };

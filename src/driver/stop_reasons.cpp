@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "driver/file_findings.h"
+#include "format/identify_layout.h"
 #include "platform/case_blind_names.h"
 #include "platform/progress_line.h"
 
@@ -99,20 +101,79 @@ void explainLockNotHeld(const DirectoryLock& lock, std::string_view command)
     }
 }
 
+std::string configurationNotOld(std::string_view name)
+{
+    ContentLayout content;
+    if (!identifyDataFile(name, FileKind::config, content) || content.layout == Layout::old110) {
+        return {};
+    }
+    if (content.layout == Layout::current122P) {
+        return std::string(name) + " holds a configuration of layout version 1.3, the 1.22P layout, not 1.10";
+    }
+    if (content.versionMajor) {
+        return std::string(name) + " holds a configuration of version numbers " + std::to_string(*content.versionMajor) +
+               "." + std::to_string(*content.versionMinor) + ", not of the 1.10 layout (minor number 2)";
+    }
+    return std::string(name) + " is no configuration of the 1.10 layout: " + content.why;
+}
+
+void explainConfigNotLoaded(const Outcome& outcome)
+{
+    const std::string reason = outcome ? configurationNotOld(dataFileNames[0].kept)
+                                       : "cannot read " + std::string(dataFileNames[0].kept) + ": " + outcome.reason();
+    if (!reason.empty()) {
+        const ProgressPause pause;
+        std::fprintf(stderr, "zumgrade: %s\n", reason.c_str());
+    }
+}
+
+namespace {
+
+// What a kept file holds where that is not the 1.10 layout its name stands for: by its content,
+// or for an area or node file whose content cannot tell, as its configuration's content.
+std::string layoutNote(const ContentLayout& content, const std::optional<Layout>& configLayout)
+{
+    if (content.layout == Layout::current122P) {
+        return " (1.22P layout)";
+    }
+    if (!content.layout && content.kind != FileKind::config && configLayout == Layout::current122P) {
+        return " (1.22P layout, as its configuration)";
+    }
+    if (!content.layout && content.versionMajor) {
+        return " (version numbers " + std::to_string(*content.versionMajor) + "." + std::to_string(*content.versionMinor) + ")";
+    }
+    return {};
+}
+
+}  // namespace
+
 void explainStoppedRun(const OriginalNames& names)
 {
+    constexpr FileKind kinds[] = {FileKind::config, FileKind::areas, FileKind::nodes};
     std::vector<std::string> kept;
     std::vector<std::string> written;
     std::vector<std::string> missing;
+    std::optional<Layout> configLayout;
+    bool allOld = true;
     for (std::size_t i = 0; i < std::size(dataFileNames); ++i) {
         const ResolvedName keptName = resolveCaseBlind(dataFileNames[i].kept);
         if (keptName.lookup == NameLookup::found) {
-            kept.push_back(keptName.name);
+            ContentLayout content;
+            content.kind = kinds[i];
+            std::string note;
+            if (identifyDataFile(keptName.name, kinds[i], content)) {
+                note = layoutNote(content, configLayout);
+            }
+            if (i == 0) {
+                configLayout = content.layout;
+            }
+            allOld = allOld && note.empty();
+            kept.push_back(keptName.name + note);
         }
         const ResolvedName newName = resolveCaseBlind(names[i].empty() ? dataFileNames[i].current : names[i]);
         (newName.lookup == NameLookup::found ? written : missing).push_back(newName.name);
     }
-    std::string state = "zumgrade: the 1.10 files now stand as " + listedNames(kept);
+    std::string state = std::string("zumgrade: the ") + (allOld ? "1.10" : "old") + " files now stand as " + listedNames(kept);
     if (written.empty()) {
         state += "; no new file was written";
     } else {
@@ -122,7 +183,7 @@ void explainStoppedRun(const OriginalNames& names)
         }
     }
     std::fprintf(stderr, "%s\n", state.c_str());
-    std::fprintf(stderr, "zumgrade: `zumgrade --restore` puts the 1.10 files back under their names\n");
+    std::fprintf(stderr, "zumgrade: `zumgrade --restore` puts the %s files back under their names\n", allOld ? "1.10" : "old");
 }
 
 std::vector<std::string> describeDamage(const InputDamage& damage)
@@ -144,9 +205,17 @@ std::vector<std::string> describeDamage(const InputDamage& damage)
     return sentences;
 }
 
-void warnAboutDamage(std::string_view fileName, const InputDamage& damage)
+void warnAboutDamage(std::string_view fileName, FileKind kind, const InputDamage& damage)
 {
+    if (!damage.any()) {
+        return;  // the file is not walked again for nothing
+    }
+    const std::vector<Finding> places = findDamage(fileName, {kind, Layout::old110});
     const ProgressPause pause;  // a reading alongside may be showing its progress
+    for (const Finding& place : places) {
+        std::fprintf(stderr, "zumgrade: warning: %.*s: %s\n", static_cast<int>(fileName.size()), fileName.data(),
+                     place.placeText().c_str());
+    }
     for (const std::string& sentence : describeDamage(damage)) {
         std::fprintf(stderr, "zumgrade: warning: %.*s: %s\n", static_cast<int>(fileName.size()), fileName.data(),
                      sentence.c_str());

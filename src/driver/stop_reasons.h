@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/startup.h"
+#include "format/file_type.h"
 #include "platform/directory_lock.h"
 #include "platform/input_damage.h"
 #include "platform/outcome.h"
@@ -35,9 +36,18 @@ void explainRenameFailure(std::string_view from, std::string_view to, const Outc
 // `command` again.
 void explainLockNotHeld(const DirectoryLock& lock, std::string_view command);
 
-// After the run stopped with status 2, 3 or 4: which files stand under which names, and that
-// `zumgrade --restore` puts the old files back. `names` are the names the old files had.
+// After the run stopped with status 2, 3 or 4: which files stand under which names, and the
+// layout they hold, and that `zumgrade --restore` puts the old files back. `names` are the names
+// the old files had.
 void explainStoppedRun(const OriginalNames& names);
+
+// After the old configuration could not be loaded (`outcome`: why it could not be opened or read,
+// success when its version numbers are wrong): "zumgrade: REASON" on standard error.
+void explainConfigNotLoaded(const Outcome& outcome);
+
+// Why ZUMEK.C11 (or the configuration file `name`) is not of the 1.10 layout, as its content
+// shows; empty when it is, or when it cannot be read.
+std::string configurationNotOld(std::string_view name);
 
 // "A", "A and B", "A, B and C".
 std::string listedNames(const std::vector<std::string>& names);
@@ -45,7 +55,9 @@ std::string listedNames(const std::vector<std::string>& names);
 // Damage that the conversion of a file went over, one sentence for each kind found.
 std::vector<std::string> describeDamage(const InputDamage& damage);
 
-// "zumgrade: warning: FILE: sentence" on standard error for each sentence of describeDamage.
-void warnAboutDamage(std::string_view fileName, const InputDamage& damage);
+// "zumgrade: warning: FILE: at offset N, node R: what" on standard error for each piece of damage
+// in the kept file `fileName` (of `kind`, in the 1.10 layout), then one such line for each
+// sentence of describeDamage: what the conversion did with it. Nothing when `damage` is none.
+void warnAboutDamage(std::string_view fileName, FileKind kind, const InputDamage& damage);
 
 }  // namespace zumgrade

@@ -129,6 +129,18 @@ void emitConverted(std::FILE* in, FileType type, DumpSink& sink)
 
 WalkResult walkCanonical(std::FILE* in, FileType type, DumpSink& sink, std::string& error)
 {
+    // The conversion's readers refuse a configuration of another version (or ask about it).
+    if (type.kind == FileKind::config) {
+        std::uint8_t numbers[4] = {};
+        if (std::fread(numbers, 1, sizeof numbers, in) == sizeof numbers) {
+            error = versionMismatch(type.layout, static_cast<std::int16_t>(numbers[0] | numbers[1] << 8),
+                                    static_cast<std::int16_t>(numbers[2] | numbers[3] << 8));
+            if (!error.empty()) {
+                return WalkResult::failed;
+            }
+        }
+        std::rewind(in);
+    }
     DamageCollector damage;
     const WalkResult asItStands = walkFile(in, type, damage, error);
     if (asItStands == WalkResult::failed) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "inspect/dump_sink.h"
-#include "inspect/file_type.h"
+#include "format/file_type.h"
 #include "inspect/file_walker.h"
 
 namespace zumgrade {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "inspect/file_type.h"
+#include "format/file_type.h"
 #include "inspect/output_buffer.h"
 
 namespace zumgrade {

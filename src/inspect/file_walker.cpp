@@ -163,7 +163,7 @@ bool walkNodes(Reader& reader, DumpSink& sink, std::size_t keySize)
 }
 
 template <typename Image, typename Item>
-WalkResult walkConfig(Reader& reader, Layout layout, DumpSink& sink, std::string& error)
+WalkResult walkConfig(Reader& reader, DumpSink& sink)
 {
     Image image{};
     const std::size_t held = reader.read(&image, sizeof image);
@@ -176,10 +176,7 @@ WalkResult walkConfig(Reader& reader, Layout layout, DumpSink& sink, std::string
         sink.damage({0, "configuration", 1, reason, held});
         return WalkResult::damaged;
     }
-    error = versionMismatch(layout, image.versionMajor, image.versionMinor);
-    if (!error.empty()) {
-        return WalkResult::failed;
-    }
+    // Version numbers of neither layout are shown as they stand; the record is read in `layout`.
     if (held < sizeof image) {
         sink.damage({0, "configuration", 1, cutShort("configuration record", held, sizeof image), held});
         return WalkResult::damaged;
@@ -243,8 +240,8 @@ WalkResult walkFile(std::FILE* in, FileType type, DumpSink& sink, std::string& e
     const bool old = type.layout == Layout::old110;
     switch (type.kind) {
     case FileKind::config:
-        result = old ? walkConfig<OldConfigImage, OldConfigItem>(reader, type.layout, sink, error)
-                     : walkConfig<ConfigImage, ConfigItemImage>(reader, type.layout, sink, error);
+        result = old ? walkConfig<OldConfigImage, OldConfigItem>(reader, sink)
+                     : walkConfig<ConfigImage, ConfigItemImage>(reader, sink);
         break;
     case FileKind::areas: {
         // The old loader keeps a record whose tag is whole; the current reader only whole records.

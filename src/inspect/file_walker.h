@@ -6,21 +6,22 @@
 #include <string>
 
 #include "inspect/dump_sink.h"
-#include "inspect/file_type.h"
+#include "format/file_type.h"
 
 namespace zumgrade {
 
 enum class WalkResult {
     whole,    // every byte belonged to a record, an entry or an end marker
     damaged,  // shown, with damage
-    failed,   // not shown: a read error, or a configuration of another version; see `error`
+    failed,   // not shown: a read error; see `error`
 };
 
 // Walks `in`, open for binary reading at its start, as a file of `type`.
 WalkResult walkFile(std::FILE* in, FileType type, DumpSink& sink, std::string& error);
 
 // A configuration's version numbers agree with the layout: 1.10 files carry minor number 2 (the
-// conversion checks no more), 1.22P files carry 1.3. Otherwise an explanation.
+// conversion checks no more), 1.22P files carry 1.3. Otherwise an explanation. The walk shows a
+// configuration of any version; the conversion readers refuse the others.
 std::string versionMismatch(Layout layout, int major, int minor);
 
 }  // namespace zumgrade

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "inspect/dump_sink.h"
-#include "inspect/file_type.h"
+#include "format/file_type.h"
 #include "inspect/json_vocabulary.h"
 #include "inspect/output_buffer.h"
 

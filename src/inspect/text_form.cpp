@@ -4,6 +4,7 @@
 #include <array>
 
 #include "address/address_text.h"
+#include "platform/code_page_437.h"
 
 namespace zumgrade {
 
@@ -14,6 +15,8 @@ constexpr std::size_t inlineBytes = 16;   // blocks up to this size are shown on
 constexpr std::size_t bytesPerLine = 16;
 constexpr char hexDigits[] = "0123456789abcdef";
 
+// A byte of a text as the JSON form shows it too: code page 437 as UTF-8, with only the quote,
+// the backslash and the control bytes escaped.
 void appendEscaped(std::string& out, std::uint8_t byte)
 {
     if (byte == '"' || byte == '\\') {
@@ -21,6 +24,8 @@ void appendEscaped(std::string& out, std::uint8_t byte)
         out += static_cast<char>(byte);
     } else if (byte >= 0x20 && byte < 0x7F) {
         out += static_cast<char>(byte);
+    } else if (byte >= 0x80) {
+        appendCodePage437AsUtf8(byte, out);
     } else {
         out += "\\x";
         out += hexDigits[byte >> 4];

@@ -258,9 +258,10 @@ OldNodeSet readOldNodeSet(std::FILE* in, std::uint64_t fileSize)
         }
         if (got < chunkBytes) {
             const std::size_t piece = got % sizeof(OldNodeRecord);
-            if (piece >= sizeof(NetAddress)) {
-                kept.damage.recordsCutShort = kept.lastHeld < sizeof(OldNodeRecord) ? 1 : 0;
-            } else {
+            // A record cut short whose address came before is dropped, as bytes that make no record.
+            if (piece >= sizeof(NetAddress) && kept.lastHeld < sizeof(OldNodeRecord)) {
+                kept.damage.recordsCutShort = 1;
+            } else if (piece != 0) {
                 kept.damage.trailingBytes = piece;
             }
             return kept;

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "inspect/dump_file.h"
-#include "inspect/file_type.h"
+#include "inspect/dump_type.h"
+#include "format/file_type.h"
 #include "inspect/output_buffer.h"
 #include "program/option_errors.h"
 #include "program/program_face.h"
@@ -20,8 +21,9 @@ using namespace zumgrade;
 constexpr const char* usageText =
     "Usage: zumdump [OPTION]... FILE...\n"
     "Show the content of ZUMEK data files: configuration (.CFG, .C11), area database\n"
-    "(.ARE, .A11) and node database (.NOD, .N11); the .C11/.A11/.N11 names hold the\n"
-    "1.10 layout, the others 1.22P.\n"
+    "(.ARE, .A11) and node database (.NOD, .N11). The layout comes from the content\n"
+    "where it tells, else from --layout, else from the configuration beside the file,\n"
+    "else from the name (.C11/.A11/.N11: 1.10, the others 1.22P).\n"
     "\n"
     "  -j, --json           JSON, one document per file\n"
     "  -c, --canonical      the records as the conversion orders and converts them,\n"
@@ -29,7 +31,8 @@ constexpr const char* usageText =
     "  -s, --summary        counts only: records, links, repeats, trailing bytes (not\n"
     "                       with --canonical; with --json: a JSON object per file)\n"
     "  -k, --kind=KIND      read every FILE as KIND: cfg, are or nod\n"
-    "  -l, --layout=LAYOUT  read every FILE in LAYOUT: 1.10 or 1.22P\n"
+    "  -l, --layout=LAYOUT  read in LAYOUT (1.10 or 1.22P) every FILE whose content\n"
+    "                       does not tell its layout\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "\n"
@@ -118,14 +121,17 @@ int main(int argc, char** argv)
     options.form = summary ? DumpForm::summary : options.json ? DumpForm::json : DumpForm::text;
 
     std::vector<std::pair<std::string, FileType>> files;
+    std::vector<std::string> notes;
     for (int i = optind; i < argc; ++i) {
-        const std::optional<FileKind> fileKind = kind ? kind : kindFromName(argv[i]);
-        const std::optional<Layout> fileLayout = layout ? layout : layoutFromName(argv[i]);
-        if (!fileKind || !fileLayout) {
-            return usageError(std::string("cannot tell the ") + (!fileKind ? "kind" : "layout") + " of '" + argv[i] +
-                              "' from its name; give --" + (!fileKind ? "kind" : "layout"));
+        DumpType chosen = chooseDumpType(argv[i], kind, layout);
+        if (!chosen.type) {
+            return usageError(chosen.error);
         }
-        files.emplace_back(argv[i], FileType{*fileKind, *fileLayout});
+        notes.insert(notes.end(), chosen.notes.begin(), chosen.notes.end());
+        files.emplace_back(argv[i], *chosen.type);
+    }
+    for (const std::string& note : notes) {
+        std::fprintf(stderr, "zumdump: %s\n", note.c_str());
     }
     if (files.empty()) {
         return usageError("no FILE given");

@@ -237,7 +237,7 @@ TEST(CommandLine, ARenameWithoutPermissionSaysSo)
                        "zumgrade: run zumgrade as the user who owns the directory, or give that user write permission on it\n");
 }
 
-// After statuses 2, 3 and 4 standard error tells where the files stand and how to go back.
+// After statuses 2 and 3 standard error tells why, where the files stand and how to go back.
 TEST(CommandLine, AStopAfterTheRenamesTellsWhereTheFilesStandAndHowToGoBack)
 {
     {
@@ -251,8 +251,10 @@ TEST(CommandLine, AStopAfterTheRenamesTellsWhereTheFilesStandAndHowToGoBack)
         EXPECT_TRUE(run.out.ends_with("  Converting old configuration file\n  Config version numbers (1.8) wrong\n"
                                       "  WARNING : Could not load old configuration properly\n"))
             << run.out;
-        EXPECT_EQ(run.err, "zumgrade: the 1.10 files now stand as ZUMEK.C11, ZUMEK.A11 and ZUMEK.N11; no new file was written\n"
-                           "zumgrade: `zumgrade --restore` puts the 1.10 files back under their names\n");
+        EXPECT_EQ(run.err, "zumgrade: ZUMEK.C11 holds a configuration of version numbers 1.7, not of the 1.10 layout (minor number 2)\n"
+                           "zumgrade: the old files now stand as ZUMEK.C11 (version numbers 1.7), ZUMEK.A11 and ZUMEK.N11; "
+                           "no new file was written\n"
+                           "zumgrade: `zumgrade --restore` puts the old files back under their names\n");
     }
     {
         ScratchDir dir;
@@ -260,14 +262,16 @@ TEST(CommandLine, AStopAfterTheRenamesTellsWhereTheFilesStandAndHowToGoBack)
         const auto run = runProgram(ZUMGRADE_EXE, {}, {.input = {}, .fileSizeLimit = 20000, .inChild = {}});
         EXPECT_EQ(run.exitStatus, 3);
         EXPECT_TRUE(run.out.ends_with("  ERROR : Cannot write ZUMEK.ARE\n  File too large\n\n")) << run.out;
-        EXPECT_EQ(run.err, "zumgrade: the 1.10 files now stand as ZUMEK.C11, ZUMEK.A11 and ZUMEK.N11; "
+        EXPECT_EQ(run.err, "zumgrade: cannot write ZUMEK.ARE: File too large\n"
+                           "zumgrade: the 1.10 files now stand as ZUMEK.C11, ZUMEK.A11 and ZUMEK.N11; "
                            "the new ZUMEK.CFG is in place, ZUMEK.ARE and ZUMEK.NOD were not written\n"
                            "zumgrade: `zumgrade --restore` puts the 1.10 files back under their names\n");
     }
 }
 
-// Damage that the conversion goes over is told on standard error; the status is the run's.
-TEST(CommandLine, DamageConvertedAnywayIsToldWithCounts)
+// Damage that the conversion goes over is told on standard error, where it lies and what the
+// conversion did with it; the status is the run's.
+TEST(CommandLine, DamageConvertedAnywayIsToldWithItsPlaceAndCounts)
 {
     struct Case {
         const char* what;
@@ -281,6 +285,7 @@ TEST(CommandLine, DamageConvertedAnywayIsToldWithCounts)
              bytes.resize(3000);
              writeFileBytes("ZUMEK.CFG", bytes);
          },
+         "zumgrade: warning: ZUMEK.C11: at offset 0, configuration 1: configuration record cut short: 3000 of 5260 bytes\n"
          "zumgrade: warning: ZUMEK.C11: the file ends inside the configuration record; the fields it does not hold were "
          "converted as empty\n"},
         {"configuration with bytes behind its chain",
@@ -289,6 +294,7 @@ TEST(CommandLine, DamageConvertedAnywayIsToldWithCounts)
              bytes.insert(bytes.end(), 5, 0xEE);
              writeFileBytes("ZUMEK.CFG", bytes);
          },
+         "zumgrade: warning: ZUMEK.C11: at offset 5679: 5 bytes behind the end of the item chain\n"
          "zumgrade: warning: ZUMEK.C11: 5 bytes at the end make no whole record and were dropped\n"},
         {"last area cut short",
          [](const sample::OldDataSet& set) {
@@ -297,6 +303,7 @@ TEST(CommandLine, DamageConvertedAnywayIsToldWithCounts)
              bytes.resize(lastListEnd - 100);  // inside the last record, after its tag
              writeFileBytes("ZUMEK.ARE", bytes);
          },
+         "zumgrade: warning: ZUMEK.A11: at offset 6003, area 13: area record cut short: 296 of 396 bytes\n"
          "zumgrade: warning: ZUMEK.A11: 1 record cut short by the end of the file, converted with the bytes it holds\n"},
         {"area list without its end",
          [](const sample::OldDataSet& set) {
@@ -304,6 +311,7 @@ TEST(CommandLine, DamageConvertedAnywayIsToldWithCounts)
              bytes.pop_back();
              writeFileBytes("ZUMEK.ARE", bytes);
          },
+         "zumgrade: warning: ZUMEK.A11: at offset 6525, area 13: list cut short: the file ends before its end marker\n"
          "zumgrade: warning: ZUMEK.A11: a list ends with the file, without its end marker; the entries read whole were kept\n"},
         {"nodes with stray bytes",
          [](const sample::OldDataSet& set) {
@@ -311,6 +319,7 @@ TEST(CommandLine, DamageConvertedAnywayIsToldWithCounts)
              bytes.insert(bytes.end(), 7, 0x11);
              writeFileBytes("ZUMEK.NOD", bytes);
          },
+         "zumgrade: warning: ZUMEK.N11: at offset 1176, node 13: 7 bytes at the end make no whole node record\n"
          "zumgrade: warning: ZUMEK.N11: 7 bytes at the end make no whole record and were dropped\n"},
         {"last node cut short",
          [](const sample::OldDataSet& set) {
@@ -318,6 +327,7 @@ TEST(CommandLine, DamageConvertedAnywayIsToldWithCounts)
              bytes.resize(bytes.size() - 30);
              writeFileBytes("ZUMEK.NOD", bytes);
          },
+         "zumgrade: warning: ZUMEK.N11: at offset 1078, node 12: node record cut short: 68 of 98 bytes\n"
          "zumgrade: warning: ZUMEK.N11: 1 record cut short by the end of the file, converted with the bytes it holds\n"},
     };
     for (const Case& c : cases) {

@@ -41,14 +41,14 @@ std::vector<Case> cases()
                        "zumgrade would convert this directory"});
     }
     all.push_back({"missing file", [] { placeSampleFiles(); unlink("ZUMEK.ARE"); }, 1,
-                   "zumgrade would stop at renaming ZUMEK.ARE to ZUMEK.A11 (ZUMEK.ARE is missing), exit status 1"});
+                   "zumgrade would stop with status 1 because ZUMEK.ARE is missing, at renaming ZUMEK.ARE to ZUMEK.A11"});
     all.push_back({"kept name taken", [] { placeSampleFiles(); writeFileBytes("ZUMEK.N11", {9}); }, 1,
-                   "zumgrade would stop at renaming ZUMEK.NOD to ZUMEK.N11 (ZUMEK.N11 already exists), exit status 1"});
+                   "zumgrade would stop with status 1 because ZUMEK.N11 already exists, at renaming ZUMEK.NOD to ZUMEK.N11"});
     all.push_back({"converted before", [] {
                        placeSampleFiles();
                        runProgram(ZUMGRADE_EXE);
                    },
-                   1, "zumgrade would stop at renaming ZUMEK.CFG to ZUMEK.C11 (ZUMEK.C11 already exists), exit status 1"});
+                   1, "zumgrade would stop with status 1 because ZUMEK.C11 already exists, at renaming ZUMEK.CFG to ZUMEK.C11"});
     all.push_back({"wrong version", [] {
                        const auto set = placeSampleFiles();
                        auto bytes = sample::oldConfigFile(set.config);
@@ -56,13 +56,14 @@ std::vector<Case> cases()
                        writeFileBytes("ZUMEK.CFG", bytes);
                    },
                    2,
-                   "zumgrade would stop at converting the old configuration (version numbers 1.3: the 1.22P layout, "
-                   "already converted), exit status 2"});
+                   "zumgrade would stop with status 2 because ZUMEK.CFG holds a configuration of layout version 1.3, "
+                   "the 1.22P layout, not 1.10, at converting the old configuration"});
     all.push_back({"configuration of four bytes and less", [] {
                        placeSampleFiles();
                        writeFileBytes("ZUMEK.CFG", {1, 0, 2});
                    },
-                   2, "zumgrade would stop at converting the old configuration (version numbers 1.0, not 1.2 as in the 1.10 layout), exit status 2"});
+                   2, "zumgrade would stop with status 2 because ZUMEK.CFG is no configuration of the 1.10 layout: it is too short to hold "
+                      "version numbers, at converting the old configuration"});
     all.push_back({"cut-short files", [] {
                        const auto set = placeSampleFiles();
                        auto config = sample::oldConfigFile(set.config);
@@ -75,12 +76,13 @@ std::vector<Case> cases()
                        nodes.resize(nodes.size() - 90);
                        writeFileBytes("ZUMEK.NOD", nodes);
                    },
-                   0, "zumgrade would convert this directory"});
+                   0, "zumgrade would convert this directory, dropping the missing end of the configuration record of "
+                      "ZUMEK.CFG; the end of a list cut short in ZUMEK.ARE; 8 bytes at the end of ZUMEK.NOD"});
     all.push_back({"case twins", [] { placeSampleFiles(); writeFileBytes("Zumek.Nod", {1}); }, 1,
-                   "zumgrade would stop at renaming ZUMEK.NOD to ZUMEK.N11 (ZUMEK.NOD and Zumek.Nod differ only in case), "
-                   "exit status 1"});
+                   "zumgrade would stop with status 1 because ZUMEK.NOD and Zumek.Nod differ only in case, at renaming "
+                   "ZUMEK.NOD to ZUMEK.N11"});
     all.push_back({"a FIFO", [] { placeSampleFiles(); unlink("ZUMEK.CFG"); mkfifo("ZUMEK.CFG", 0644); }, 1,
-                   "zumgrade would stop at renaming ZUMEK.CFG to ZUMEK.C11 (ZUMEK.CFG is not a regular file), exit status 1"});
+                   "zumgrade would stop with status 1 because ZUMEK.CFG is not a regular file, at renaming ZUMEK.CFG to ZUMEK.C11"});
     all.push_back({"unreadable node file", [] {
                        placeSampleFiles();
                        chmod(".", 0777);
@@ -89,7 +91,7 @@ std::vector<Case> cases()
                        }
                        chmod("ZUMEK.NOD", 0200);
                    },
-                   4, "zumgrade would stop at converting the old nodes database (ZUMEK.NOD: Permission denied), exit status 4",
+                   4, "zumgrade would stop with status 4 because ZUMEK.NOD: Permission denied, at converting the old nodes database",
                    true});
     return all;
 }
@@ -168,12 +170,16 @@ TEST(PreFlightCheck, ReportsCountsDropsAndDamage)
     EXPECT_GT(report["files"][1]["drops"]["repeatedLinks"]["total"], 0);
     EXPECT_EQ(nodeFile["kind"], "nod");
     EXPECT_EQ(nodeFile["trailingBytes"], 5);
+    // The damage as the run warns of it: its place in the file and its reason.
     const std::size_t records = set.nodes.size() + 25;
-    EXPECT_EQ(nodeFile["damage"], nlohmann::json::parse(R"([{"record": "node", "number": )" + std::to_string(records + 1) +
-                                                        R"(, "offset": )" + std::to_string(records * 98) +
-                                                        R"(, "reason": "5 bytes at the end make no whole node record"}])"));
-    EXPECT_EQ(nodeFile["damageTheRunWarnsOf"],
+    const auto trailing = nlohmann::json::parse(R"([{"record": "node", "number": )" + std::to_string(records + 1) +
+                                                R"(, "offset": )" + std::to_string(records * 98) +
+                                                R"(, "reason": "5 bytes at the end make no whole node record"}])");
+    EXPECT_EQ(nodeFile["damage"], trailing);
+    EXPECT_EQ(nodeFile["damageTheRunWarnsOf"], trailing);
+    EXPECT_EQ(nodeFile["whatTheRunDoesWithIt"],
               nlohmann::json::array({"5 bytes at the end make no whole record and were dropped"}));
+    EXPECT_EQ(report["outcome"]["text"], "zumgrade would convert this directory, dropping 5 bytes at the end of ZUMEK.NOD");
     EXPECT_EQ(report["staleTemporaries"], nlohmann::json::array({".zumgrade-ZUMEK.ARE-abc123"}));
     EXPECT_EQ(report["files"][0]["layout"], "1.10");
     EXPECT_EQ(report["files"][0]["versionNumbers"], "1.2");
@@ -194,7 +200,7 @@ TEST(PreFlightCheck, TellsWhenAnotherRunHoldsTheDirectory)
     const auto check = runProgram(ZUMGRADE_EXE, {"--check"});
     EXPECT_EQ(check.exitStatus, 1);
     EXPECT_NE(check.out.find("  lock                held by another run\n"), std::string::npos) << check.out;
-    EXPECT_NE(check.out.find("zumgrade would stop at the start (another run holds this directory), exit status 1\n"),
+    EXPECT_NE(check.out.find("zumgrade would stop with status 1 because another run holds this directory, at the start\n"),
               std::string::npos);
 }
 
@@ -212,6 +218,32 @@ TEST(PreFlightCheck, TellsAConvertedDirectoryFromAStoppedRun)
     check = runProgram(ZUMGRADE_EXE, {"--check"});
     EXPECT_TRUE(check.out.ends_with("a run was cut short or stopped here: `zumgrade --restore` puts the 1.10 files back\n"))
         << check.out;
+}
+
+// After a new file was changed the restore refuses; the advice says so, and its commands work.
+TEST(PreFlightCheck, AdvisesWhatWorksAfterANewFileWasChanged)
+{
+    ScratchDir dir;
+    placeSampleFiles();
+    const auto before = directoryState();
+    ASSERT_EQ(runProgram(ZUMGRADE_EXE).exitStatus, 0);
+    auto areas = readFileBytes("ZUMEK.ARE");
+    areas[30] ^= 1;
+    writeFileBytes("ZUMEK.ARE", areas);
+
+    const auto check = runProgram(ZUMGRADE_EXE, {"--check", "--json"});
+    const auto report = nlohmann::json::parse(check.out);
+    const std::string next = report["outcome"]["next"];
+    const std::string advice = "ZUMEK.ARE is not the conversion of ZUMEK.A11 (changed after the run): `zumgrade --restore` "
+                               "will refuse; to put the 1.10 files back by hand, keeping the new ones under .new names: ";
+    ASSERT_TRUE(next.starts_with(advice)) << next;
+    EXPECT_EQ(runProgram(ZUMGRADE_EXE, {"--restore"}).exitStatus, 1);
+    ASSERT_EQ(runProgram("/bin/sh", {"-c", next.substr(advice.size())}).exitStatus, 0);
+    auto restored = directoryState();
+    for (const char* name : {"ZUMEK.CFG.new", "ZUMEK.ARE.new", "ZUMEK.NOD.new"}) {
+        EXPECT_EQ(restored.erase(name), 1u) << name;
+    }
+    EXPECT_EQ(restored, before);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "areas/old_area_set.h"
 #include "config/config_file.h"
 #include "config/old_config.h"
+#include "format/identify_layout.h"
 #include "nodes/node_database.h"
 #include "nodes/old_node_database.h"
 
@@ -86,6 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     enterScratchDirectory();
     const std::uint8_t* content = data + 1;
     const std::size_t length = size - 1;
+    // Telling the layout looks at the bytes whatever they are.
+    (void)identifyContent(data[0] % 5 == 0 ? FileKind::config : FileKind::nodes, std::span(content, length), length);
     switch (data[0] % 5) {
     case 0:
         writeFile("zumek.c11", content, length);

@@ -76,6 +76,64 @@ TEST(Zumdump, TheCanonicalFormOfEachKeptFileIsTheDumpOfTheConvertedFile)
     }
 }
 
+// Before and after a conversion, with no options: every file is shown whole, its layout taken
+// from its content (or its configuration's), a configuration of major number 7 included.
+TEST(Zumdump, ShowsEveryFileOfAnOldAndOfAConvertedDirectoryWhole)
+{
+    ScratchDir dir;
+    sample::OldDataSet set = sample::makeSampleDataSet({5, 30, 40, 5});
+    set.config.record[0] = 7;  // major number 7, which the conversion keeps
+    sample::writeOldFiles(set, ".");
+    const std::size_t nodes = sample::expectedNodeFile(set.nodes).bytes.size() / 286;
+    auto expectWhole = [](const char* name, const std::string& layout) {
+        SCOPED_TRACE(name);
+        const auto text = zumdump({name});
+        EXPECT_EQ(text.exitStatus, 0) << text.err;
+        EXPECT_EQ(text.out.find("damage"), std::string::npos);
+        const auto json = zumdump({"--json", name});
+        EXPECT_NE(json.out.find("\"layout\":\"" + layout + "\""), std::string::npos) << json.out.substr(0, 100);
+        EXPECT_TRUE(json.out.ends_with("],\"damaged\":false}\n")) << name;
+        return text;
+    };
+    const auto oldConfig = expectWhole("ZUMEK.CFG", "1.10");
+    EXPECT_NE(oldConfig.out.find("  versionMajor    7\n  versionMinor    2\n"), std::string::npos);
+    EXPECT_EQ(oldConfig.err, "zumdump: ZUMEK.CFG: shown in the 1.10 layout of its content, not in the 1.22P layout its "
+                             "name says: version numbers 7.2: minor number 2 is the 1.10 layout's\n");
+    expectWhole("ZUMEK.ARE", "1.10");
+    expectWhole("ZUMEK.NOD", "1.10");
+    EXPECT_EQ(zumdump({"--summary", "ZUMEK.NOD"}).out.find("nodes               " + std::to_string(set.nodes.size()) + "\n"), 0u);
+
+    ASSERT_EQ(runProgram(ZUMGRADE_EXE).exitStatus, 0);
+    for (const char* name : {"ZUMEK.C11", "ZUMEK.A11", "ZUMEK.N11"}) {
+        EXPECT_EQ(expectWhole(name, "1.10").err, "");
+    }
+    const auto newConfig = expectWhole("ZUMEK.CFG", "1.22P");
+    EXPECT_NE(newConfig.out.find("  versionMajor    7\n  versionMinor    3\n"), std::string::npos);
+    EXPECT_EQ(newConfig.err, "zumdump: ZUMEK.CFG: configuration version numbers 7.3 are neither 1.2 (1.10) nor 1.3 "
+                             "(1.22P); shown in the 1.22P layout its name gives\n");
+    EXPECT_EQ(expectWhole("ZUMEK.ARE", "1.22P").err, "");
+    EXPECT_EQ(expectWhole("ZUMEK.NOD", "1.22P").err, "");
+    EXPECT_EQ(zumdump({"--summary", "ZUMEK.NOD"}).out.find("nodes               " + std::to_string(nodes) + "\n"), 0u);
+}
+
+// A text reads the same in both forms: code page 437 as UTF-8, control bytes escaped.
+TEST(Zumdump, TextsAreDecodedAlikeInTheTextAndTheJsonForm)
+{
+    ScratchDir dir;
+    Bytes area(397, 0);
+    const Bytes tag = {'G', 'R', 0x8E, 'N'};     // GRÄN
+    const Bytes text = {'G', 'r', 0x94, 0xE1, 'e', 0x01, 0x7F, '"'};  // Größe, then control bytes and a quote
+    std::copy(tag.begin(), tag.end(), area.begin());
+    std::copy(text.begin(), text.end(), area.begin() + 42);  // text80a
+    writeFileBytes("ZUMEK.A11", area);
+    const auto shown = zumdump({"ZUMEK.A11"});
+    EXPECT_NE(shown.out.find("area 1 at offset 0: \"GR\u00c4N\"\n"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("  text80a         \"Gr\u00f6\u00dfe\\x01\\x7f\\\"\"\n"), std::string::npos) << shown.out;
+    const auto json = zumdump({"--json", "ZUMEK.A11"});
+    EXPECT_NE(json.out.find("\"tag\":\"GR\u00c4N\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"text80a\":\"Gr\u00f6\u00dfe\\u0001\x7f\\\"\""), std::string::npos) << json.out;
+}
+
 TEST(Zumdump, TheCanonicalFormPutsAreasAndNodesInOrderAndDropsRepeats)
 {
     ScratchDir dir;
@@ -243,11 +301,6 @@ TEST(Zumdump, DamageIsShownWhereItOccursWithItsStatus)
         {"an empty configuration", "empty.cfg", {}, 1, "damage at offset 0: empty file: no configuration record",
          "configuration 1"},
         {"an empty node database, which is whole", "empty.nod", {}, 0, ""},
-        {"a configuration of another version", "wrong.c11", oldConfig(1, 3), 2,
-         "zumdump: wrong.c11: configuration version 1.3 does not fit the 1.10 layout, which is version 1.2 "
-         "(minor number 2)\n"},
-        {"a current configuration marked 1.2", "wrong.cfg", currentConfig(1, 2), 2,
-         "zumdump: wrong.cfg: configuration version 1.2 does not fit the 1.22P layout, which is version 1.3\n"},
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,7 +351,7 @@ TEST(Zumdump, AFileThatCannotBeShownIsReportedAndTheOthersAreStillShown)
         << run.out;
 }
 
-TEST(Zumdump, KindAndLayoutComeFromTheNameInAnyCaseOrFromTheOptions)
+TEST(Zumdump, KindComesFromTheNameInAnyCaseOrFromTheOptions)
 {
     ScratchDir dir;
     writeFileBytes("Zumek.n11", Bytes(98, 0));
@@ -307,7 +360,8 @@ TEST(Zumdump, KindAndLayoutComeFromTheNameInAnyCaseOrFromTheOptions)
     EXPECT_EQ(byName.exitStatus, 0) << byName.err;
     EXPECT_NE(byName.out.find("  letterFlag      0\n"), std::string::npos);
     EXPECT_EQ(zumdump({"--kind", "nod", "--layout", "1.10", "nodes.bin"}).out, byName.out);
-    EXPECT_EQ(zumdump({"-k", "NOD", "-l", "1.22p", "nodes.bin"}).out, "damage at offset 0: 98 bytes at the end make no whole node record\n");
+    writeFileBytes("empty.bin", {});
+    EXPECT_EQ(zumdump({"-k", "NOD", "-l", "1.22p", "empty.bin"}).exitStatus, 0);
 }
 
 // Every argument list gives its status and says its first line on its stream, the other stream
@@ -317,6 +371,7 @@ TEST(Zumdump, EveryArgumentListGivesItsStatusOnItsStreamAlsoWhenTheOutputIsLost)
 {
     ScratchDir dir;
     writeFileBytes("nodes.bin", Bytes(98, 0));
+    writeFileBytes("empty.bin", {});  // a node file of either layout
     writeFileBytes("ZUMEK.N11", Bytes(98 * 2 + 5, 0));  // two records and 5 stray bytes: damaged
     enum class Stream { out, err };
     struct Case {
@@ -338,8 +393,8 @@ TEST(Zumdump, EveryArgumentListGivesItsStatusOnItsStreamAlsoWhenTheOutputIsLost)
         {{"missing.n11"}, 2, Stream::err, "zumdump: missing.n11: No such file or directory"},
         {{"nodes.bin"}, 64, Stream::err, "zumdump: cannot tell the kind of 'nodes.bin' from its name; give --kind"},
         {{"-"}, 64, Stream::err, "zumdump: cannot tell the kind of '-' from its name; give --kind"},
-        {{"--kind", "nod", "nodes.bin"}, 64, Stream::err,
-         "zumdump: cannot tell the layout of 'nodes.bin' from its name; give --layout"},
+        {{"--kind", "nod", "empty.bin"}, 64, Stream::err,
+         "zumdump: cannot tell the layout of 'empty.bin' from its content or its name; give --layout"},
         {{"--kind", "xyz", "nodes.bin"}, 64, Stream::err, "zumdump: unknown kind 'xyz': use cfg, are or nod"},
         {{"--layout", "1.5", "nodes.bin"}, 64, Stream::err, "zumdump: unknown layout '1.5': use 1.10 or 1.22P"},
         {{"--frobnicate", "nodes.bin"}, 64, Stream::err, "zumdump: unrecognized option '--frobnicate'"},

@@ -1,4 +1,4 @@
-#include "inspect/file_type.h"
+#include "format/file_type.h"
 
 #include <array>
 #include <utility>

@@ -1,4 +1,5 @@
-// Which of the six data files a file is: its kind and its layout.
+// Which of the six data files a file is: its kind and its layout, as its name or an option gives
+// them (identify_layout.h tells the layout from the content).
 #pragma once
 
 #include <optional>
