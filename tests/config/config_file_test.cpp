@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "config/config_record.h"
+#include "platform/file_system.h"
 #include "config_test_helpers.h"
 #include "support/file_size_limit.h"
 #include "support/scratch_dir.h"
@@ -341,12 +343,16 @@ TEST(ConfigFile, WriteFailuresAreReportedWithTheSystemsReason)
     }
     {
         // The current directory is gone: the file cannot be created at all, which is also shown.
+        // Some file systems (tmpfs, overlayfs) still make an unnamed file in a removed directory;
+        // its open fails here as it does on the others, with ENOENT.
         ScratchDir dir;
         std::filesystem::create_directory("gone");
         ASSERT_EQ(chdir("gone"), 0);
         ASSERT_EQ(rmdir("../gone"), 0);
         MessageWindow window;
+        fs::failCall(fs::Call::openUnnamed, 1, ENOENT, ~0u);
         const Outcome written = writeConfig(NewFilePlace{});
+        fs::resetFaults();
         EXPECT_FALSE(written.ok());
         EXPECT_FALSE(written.reason().empty());
         EXPECT_EQ(window.text(), "Unable to open configuration file, zumek.cfg\n\n\n\n\n\n");
