@@ -11,6 +11,7 @@
 #include "config/old_config.h"
 #include "driver/check_report_form.h"
 #include "driver/converted_image.h"
+#include "driver/interrupted_renames.h"
 #include "driver/stop_reasons.h"
 #include "nodes/old_node_database.h"
 #include "platform/case_blind_names.h"
@@ -213,6 +214,9 @@ void predictOutcome(CheckReport& report, const std::string& lockError)
         return stop(statusNotStarted, "the start", "cannot lock this directory (" + lockError + ")");
     }
     for (const CheckedFile& file : report.files) {
+        if (keptNameIsSecondName(file.name, file.keptName)) {
+            continue;  // the run removes the kept name first: see removeSecondKeptNames
+        }
         if (const auto obstacle = findRenameObstacle(file.name, file.keptName)) {
             // Here the check itself tells which of the two it is.
             const bool keptNameTaken = !caseVariants(file.keptName).empty();

@@ -1,14 +1,17 @@
 #include "driver/restore.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/converted_image.h"
+#include "driver/restore_plan.h"
 #include "driver/stop_reasons.h"
-#include "platform/case_blind_names.h"
 #include "platform/data_file.h"
 #include "platform/directory_lock.h"
 #include "platform/directory_updates.h"
@@ -22,99 +25,326 @@ namespace {
 constexpr int statusRestored = 0;
 constexpr int statusNotRestored = 1;
 
-struct DataFile {
-    const char* current;
-    const char* kept;
-    FileKind kind;
+using Bytes = std::vector<std::uint8_t>;
+
+// The renames of one restore, so that a restore that stops can undo every one of them.
+class RenameLog {
+public:
+    Outcome move(const std::string& from, const std::string& to)
+    {
+        Outcome moved = moveWithoutReplacing(from, to);
+        if (moved) {
+            done_.push_back({from, to});
+        }
+        return moved;
+    }
+
+    // Moves every file back, the last rename first. A rename that cannot be undone is told on
+    // standard error with the command that finishes it.
+    void undo()
+    {
+        for (auto rename = done_.rbegin(); rename != done_.rend(); ++rename) {
+            if (const Outcome undone = moveWithoutReplacing(rename->to, rename->from); !undone) {
+                explainFailedUndo(rename->to, rename->from, undone, "the file " + rename->from);
+            }
+        }
+        done_.clear();
+    }
+
+private:
+    struct Rename {
+        std::string from;
+        std::string to;
+    };
+    std::vector<Rename> done_;
 };
 
-// In the order of the run, which is also the order of conversion: nodes take their defaults from
-// the configuration converted before them.
-constexpr DataFile dataFiles[] = {
-    {"ZUMEK.CFG", "ZUMEK.C11", FileKind::config},
-    {"ZUMEK.ARE", "ZUMEK.A11", FileKind::areas},
-    {"ZUMEK.NOD", "ZUMEK.N11", FileKind::nodes},
+// A new file that the restore holds under its private name, open: what was compared is what is
+// removed, and only while the name still stands for it.
+struct HeldFile {
+    std::string privateName;
+    std::string keptName;  // the 1.10 file it is the conversion of
+    InputFile file;
 };
 
-// What the restore does for one data file.
-struct Step {
-    std::string kept;        // the kept file as it stands on disk
-    std::string target;      // the name it goes back to
-    bool removeNew = false;  // a new file, the conversion of the kept one, stands under `target`
-};
-
-// Why the restore changes nothing, and what to do.
-struct Refusal {
-    std::string why;
-    std::string next;
-};
-
-std::vector<std::uint8_t> bytesOf(const std::string& name, const InputFile& file, bool& read)
+// The bytes the run makes of the 1.10 file `oldName`, or why they cannot be had. A configuration
+// of another version gives no bytes and no failure: no file is the run's conversion of it.
+Outcome convertOldFile(FileKind kind, const std::string& oldName, std::optional<Bytes>& bytes)
 {
-    const ProgressTask reading(name, "reading to compare", file.size());
-    std::vector<std::uint8_t> bytes = readWholeFile<std::uint8_t>(file.get());
-    read = file.readOutcome().ok();
-    return bytes;
+    const InputFile old = openFileForReading(oldName);
+    if (!old) {
+        return old.openOutcome();
+    }
+    const ProgressTask converting(oldName, "reading", old.size());
+    bytes = convertInMemory(kind, old);
+    if (!old.readOutcome()) {
+        return old.readOutcome();
+    }
+    if (!bytes && kind != FileKind::config) {
+        return notEnoughMemory();
+    }
+    return Outcome::success();
 }
 
-// The step for one data file, or why there can be none. No step (and no refusal) when no kept
-// file stands.
-std::optional<Refusal> planStep(const DataFile& file, std::optional<Step>& step)
+// Whether the open file `name` holds exactly `expected`.
+Outcome holdsExactly(const std::string& name, const InputFile& file, const std::optional<Bytes>& expected, bool& same)
 {
-    const std::vector<std::string> kept = caseVariants(file.kept);
-    const std::vector<std::string> current = caseVariants(file.current);
-    for (const std::vector<std::string>* names : {&kept, &current}) {
-        if (names->size() > 1) {
-            return Refusal{(*names)[0] + " and " + (*names)[1] + " differ only in case",
-                           "keep the one that belongs to the installation, move the other away, then run `zumgrade --restore` again"};
+    const ProgressTask reading(name, "reading to compare", file.size());
+    try {
+        const Bytes bytes = readWholeFile<std::uint8_t>(file.get());
+        same = expected && bytes == *expected;
+    } catch (const std::bad_alloc&) {
+        return notEnoughMemory();
+    }
+    return file.readOutcome();
+}
+
+void tell(const Refusal& refusal, const char* state)
+{
+    std::fprintf(stderr, "zumgrade: %s; %s\n", refusal.why.c_str(), state);
+    if (!refusal.next.empty()) {
+        std::fprintf(stderr, "zumgrade: %s\n", refusal.next.c_str());
+    }
+}
+
+Refusal notTheConversion(const std::string& name, const std::string& keptName)
+{
+    return {name + " is not what the run made of " + keptName + ": it was changed after the run, or was not written by it",
+            "if the 1.10 file is what you want, move " + name + " away, then run `zumgrade --restore` again"};
+}
+
+class Restore {
+public:
+    explicit Restore(RestorePlan plan) : plan_(std::move(plan)) {}
+
+    int run();
+
+private:
+    bool removeSecondNames();
+    std::optional<Refusal> convertConfig();
+    std::optional<Refusal> holdNewFile(const RestoreFile& file);
+    std::optional<Refusal> renameKeptFiles();
+    bool removeTemporaryFiles();
+    bool removeHeldFiles();
+    std::optional<Refusal> syncNames();
+    int stop(const Refusal& refusal);
+
+    RestorePlan plan_;
+    RenameLog renames_;
+    std::optional<Bytes> configConversion_;
+    std::vector<HeldFile> held_;
+    bool leftSomething_ = false;  // a file of ours could not be removed: status 1
+};
+
+int Restore::stop(const Refusal& refusal)
+{
+    renames_.undo();
+    tell(refusal, "every rename of this restore was undone");
+    return statusNotRestored;
+}
+
+// What a rename cut short between its link and its unlink left: the file under two names.
+bool Restore::removeSecondNames()
+{
+    for (const RestoreFile& file : plan_.files) {
+        for (const std::string& name : file.secondNames) {
+            std::printf("  Removing %s, a second name of %s left by a rename that was cut short\n", name.c_str(),
+                        file.target().c_str());
+            if (const Outcome removed = removeFile(name); !removed) {
+                std::fprintf(stderr, "zumgrade: cannot remove %s: %s; nothing else was changed\n", name.c_str(),
+                             removed.reason().c_str());
+                return false;
+            }
         }
     }
-    if (kept.empty()) {
-        return std::nullopt;  // nothing to put back for this file
-    }
-    step = Step{kept.front(), current.empty() ? file.current : current.front(), !current.empty()};
-    const InputFile old = openForReading(kept.front());
-    if (current.empty()) {
-        // Only a rename, for which the kept file need not be readable. The configuration is
-        // still converted where it can be: a new node file is compared with the nodes' defaults.
-        if (old && file.kind == FileKind::config) {
-            convertInMemory(file.kind, old);
-        }
+    return true;
+}
+
+// The run's configuration, made again from the 1.10 file: the nodes take their defaults from it.
+std::optional<Refusal> Restore::convertConfig()
+{
+    const RestoreFile& config = plan_.files[0];
+    const std::string& oldName = config.kept.empty() ? config.current : config.kept;
+    if (oldName.empty()) {
         return std::nullopt;
     }
-    if (!old) {
-        return Refusal{"cannot read " + kept.front() + ": " + old.openOutcome().reason(),
-                       "the new " + current.front() + " can only be removed once it is known to be its conversion"};
-    }
-    std::optional<std::vector<std::uint8_t>> converted;
-    {
-        const ProgressTask converting(kept.front(), "reading", old.size());
-        converted = convertInMemory(file.kind, old);
-    }
-    const InputFile standing = openForReading(current.front());
-    if (!standing) {
-        return Refusal{"cannot read " + current.front() + ": " + standing.openOutcome().reason(),
-                       "move it away, then run `zumgrade --restore` again"};
-    }
-    bool read = false;
-    std::vector<std::uint8_t> bytes;
-    try {
-        bytes = bytesOf(current.front(), standing, read);
-    } catch (const std::bad_alloc&) {
-        return Refusal{"cannot compare " + current.front() + " with the conversion of " + kept.front() + ": "
-                           + notEnoughMemory().reason(),
-                       ""};
-    }
-    if (!read) {
-        return Refusal{"cannot read " + current.front() + ": " + standing.readOutcome().reason(), ""};
-    }
-    if (!converted || bytes != *converted) {
-        return Refusal{current.front() + " is not what the run made of " + kept.front()
-                           + ": it was changed after the run, or was not written by it",
-                       "if the 1.10 file is what you want, move " + current.front()
-                           + " away, then run `zumgrade --restore` again"};
+    if (const Outcome converted = convertOldFile(FileKind::config, oldName, configConversion_); !converted) {
+        return Refusal{"cannot read " + oldName + ": " + converted.reason(), ""};
     }
     return std::nullopt;
+}
+
+// Moves the new file of `file` aside under its private name (where no earlier restore did so),
+// and compares the file it holds with the conversion of the 1.10 file. A file that differs goes
+// back under its name and stops the restore; one left by an earlier restore beside a 1.10 file
+// already back in place is only left where it is.
+std::optional<Refusal> Restore::holdNewFile(const RestoreFile& file)
+{
+    const bool newFileStands = !file.kept.empty() && !file.current.empty();
+    if (!newFileStands && file.aside.empty()) {
+        return std::nullopt;
+    }
+    const std::string& oldName = file.kept.empty() ? file.current : file.kept;
+    HeldFile held{newFileStands ? asideNameFor(file.current) : file.aside, oldName, {}};
+    if (newFileStands) {
+        held.file = openFileForReading(file.current);
+        if (!held.file) {
+            return Refusal{"cannot read " + file.current + ": " + held.file.openOutcome().reason(), ""};
+        }
+        std::printf("  Moving %s aside as %s\n", file.current.c_str(), held.privateName.c_str());
+        if (const Outcome moved = renames_.move(file.current, held.privateName); !moved) {
+            return Refusal{"cannot rename " + file.current + " to " + held.privateName + ": " + moved.reason(), ""};
+        }
+        FileIdentity moved;
+        if (const Outcome looked = identityOf(held.privateName, moved); !looked) {
+            return Refusal{"cannot look at " + held.privateName + ": " + looked.reason(), ""};
+        }
+        if (!(moved == held.file.identity())) {
+            return Refusal{file.current + " was replaced while it was being moved aside", "run `zumgrade --restore` again"};
+        }
+    } else {
+        held.file = openFileForReading(file.aside);
+        if (!held.file) {
+            return Refusal{"cannot read " + file.aside + ": " + held.file.openOutcome().reason(), ""};
+        }
+    }
+
+    std::optional<Bytes> converted;
+    if (file.kind == FileKind::config) {
+        converted = configConversion_;
+    } else if (const Outcome made = convertOldFile(file.kind, oldName, converted); !made) {
+        return Refusal{"cannot read " + oldName + ": " + made.reason(), ""};
+    }
+    bool same = false;
+    if (const Outcome compared = holdsExactly(held.privateName, held.file, converted, same); !compared) {
+        return Refusal{"cannot compare " + held.privateName + " with the conversion of " + oldName + ": " + compared.reason(), ""};
+    }
+    if (same) {
+        held_.push_back(std::move(held));
+        return std::nullopt;
+    }
+    if (newFileStands) {
+        return notTheConversion(file.current, oldName);  // the undo puts it back
+    }
+    if (!file.kept.empty()) {
+        // Held by an earlier restore that was stopped: it goes back under the name it carries.
+        renames_.undo();
+        if (const Outcome back = moveWithoutReplacing(file.aside, file.target()); !back) {
+            return Refusal{"cannot rename " + file.aside + " back to " + file.target() + ": " + back.reason(), ""};
+        }
+        return notTheConversion(file.target(), oldName);
+    }
+    std::fprintf(stderr, "zumgrade: %s, moved aside by an earlier restore, is not what the run made of %s; it was left in place\n",
+                 file.aside.c_str(), oldName.c_str());
+    leftSomething_ = true;
+    return std::nullopt;
+}
+
+// In the reverse of the run's order, as the run's own undo goes.
+std::optional<Refusal> Restore::renameKeptFiles()
+{
+    for (auto file = plan_.files.rbegin(); file != plan_.files.rend(); ++file) {
+        if (file->kept.empty()) {
+            continue;
+        }
+        const std::string target = file->target();
+        std::printf("  Renaming %s to %s\n", file->kept.c_str(), target.c_str());
+        if (const Outcome moved = renames_.move(file->kept, target); !moved) {
+            return Refusal{"cannot rename " + file->kept + " to " + target + ": " + moved.reason(),
+                           "mend the cause, then run `zumgrade --restore` again"};
+        }
+    }
+    return std::nullopt;
+}
+
+// With the lock held, no live run owns a temporary of ours here.
+bool Restore::removeTemporaryFiles()
+{
+    for (const std::string& name : findTemporaries(".")) {
+        std::printf("  Removing %s, left behind by a run that was stopped\n", name.c_str());
+        if (const Outcome removed = removeFile(name); !removed) {
+            std::fprintf(stderr, "zumgrade: cannot remove %s: %s\n", name.c_str(), removed.reason().c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Restore::removeHeldFiles()
+{
+    bool removedAll = true;
+    for (const HeldFile& held : held_) {
+        FileIdentity standing;
+        if (const Outcome looked = identityOf(held.privateName, standing); !looked || !(standing == held.file.identity())) {
+            std::fprintf(stderr, "zumgrade: %s is no longer the file that was compared; it was left in place\n",
+                         held.privateName.c_str());
+            removedAll = false;
+            continue;
+        }
+        std::printf("  Removing %s, the conversion of %s\n", held.privateName.c_str(), held.keptName.c_str());
+        if (const Outcome removed = removeFile(held.privateName); !removed) {
+            std::fprintf(stderr, "zumgrade: cannot remove %s: %s\n", held.privateName.c_str(), removed.reason().c_str());
+            removedAll = false;
+        }
+    }
+    return removedAll;
+}
+
+// Makes the renames so far last before the next ones are made, so that a power loss leaves the
+// steps in their order. A file system that cannot sync a directory says so; that is no failure.
+std::optional<Refusal> Restore::syncNames()
+{
+    if (const Outcome synced = syncDirectory("."); !synced && synced.errorNumber() != EINVAL && synced.errorNumber() != ENOTSUP) {
+        return Refusal{"cannot sync the directory to disk: " + synced.reason(), ""};
+    }
+    return std::nullopt;
+}
+
+int Restore::run()
+{
+    if (!removeSecondNames()) {
+        return statusNotRestored;
+    }
+    const bool anyKept = std::any_of(plan_.files.begin(), plan_.files.end(), [](const RestoreFile& f) { return !f.kept.empty(); });
+    if (!anyKept && !plan_.resuming) {
+        const bool removed = removeTemporaryFiles();
+        std::printf("  Nothing to restore: no ZUMEK.C11, ZUMEK.A11 or ZUMEK.N11 stands here\n");
+        return removed ? statusRestored : statusNotRestored;
+    }
+    // Every new file is held and compared before a kept file is renamed back, and the directory
+    // synced between the two: until then the private names show that a restore is under way.
+    const bool comparing = std::any_of(plan_.files.begin(), plan_.files.end(), [](const RestoreFile& f) {
+        return !f.aside.empty() || (!f.kept.empty() && !f.current.empty());
+    });
+    if (auto refusal = comparing ? convertConfig() : std::nullopt) {
+        return stop(*refusal);
+    }
+    for (const RestoreFile& file : plan_.files) {
+        if (auto refusal = holdNewFile(file)) {
+            return stop(*refusal);
+        }
+    }
+    if (auto refusal = syncNames()) {
+        return stop(*refusal);
+    }
+    if (auto refusal = renameKeptFiles()) {
+        return stop(*refusal);
+    }
+    if (auto refusal = syncNames()) {
+        return stop(*refusal);
+    }
+    // From here on the 1.10 files are back; what follows only removes files of ours.
+    const bool temporariesRemoved = removeTemporaryFiles();
+    const bool heldRemoved = removeHeldFiles();
+    if (const Outcome synced = syncDirectory("."); !synced) {
+        std::fprintf(stderr, "zumgrade: warning: the directory could not be synced to disk: %s\n", synced.reason().c_str());
+    }
+    std::printf("\n  The 1.10 files are back under their names\n\n");
+    if (!temporariesRemoved || !heldRemoved || leftSomething_) {
+        std::fprintf(stderr, "zumgrade: the files named above are left; `zumgrade --restore` tries again to remove ours\n");
+        return statusNotRestored;
+    }
+    return statusRestored;
 }
 
 }  // namespace
@@ -126,59 +356,12 @@ int runRestore()
         explainLockNotHeld(lock, "`zumgrade --restore`");
         return statusNotRestored;
     }
-
-    // Everything is looked at first, so that a refusal leaves the directory as it is.
-    std::vector<Step> steps;
-    for (const DataFile& file : dataFiles) {
-        std::optional<Step> step;
-        if (const std::optional<Refusal> refusal = planStep(file, step)) {
-            std::fprintf(stderr, "zumgrade: %s; nothing was changed\n", refusal->why.c_str());
-            if (!refusal->next.empty()) {
-                std::fprintf(stderr, "zumgrade: %s\n", refusal->next.c_str());
-            }
-            return statusNotRestored;
-        }
-        if (step) {
-            steps.push_back(*step);
-        }
+    RestorePlan plan;
+    if (const std::optional<Refusal> refusal = planRestore(plan)) {
+        tell(*refusal, "nothing was changed");
+        return statusNotRestored;
     }
-
-    // With the lock held, no live run owns a temporary of ours here.
-    for (const std::string& name : findTemporaries(".")) {
-        std::printf("  Removing %s, left behind by a run that was stopped\n", name.c_str());
-        if (const Outcome removed = removeFile(name); !removed) {
-            std::fprintf(stderr, "zumgrade: cannot remove %s: %s\n", name.c_str(), removed.reason().c_str());
-            return statusNotRestored;
-        }
-    }
-    if (steps.empty()) {
-        std::printf("  Nothing to restore: no ZUMEK.C11, ZUMEK.A11 or ZUMEK.N11 stands here\n");
-        return statusRestored;
-    }
-    // The reverse of the run's order, as its undo goes: a restore cut short leaves what a run cut
-    // short at its renames leaves, and a second restore finishes it.
-    for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
-        if (step->removeNew) {
-            std::printf("  Removing %s, the conversion of %s\n", step->target.c_str(), step->kept.c_str());
-            if (const Outcome removed = removeFile(step->target); !removed) {
-                std::fprintf(stderr, "zumgrade: cannot remove %s: %s\n", step->target.c_str(), removed.reason().c_str());
-                return statusNotRestored;
-            }
-        }
-        std::printf("  Renaming %s to %s\n", step->kept.c_str(), step->target.c_str());
-        if (const Outcome moved = moveWithoutReplacing(step->kept, step->target); !moved) {
-            std::fprintf(stderr, "zumgrade: cannot rename %s to %s: %s\n", step->kept.c_str(), step->target.c_str(),
-                         moved.reason().c_str());
-            std::fprintf(stderr, "zumgrade: the files not yet renamed stand under their kept names; "
-                                 "mend the cause, then run `zumgrade --restore` again\n");
-            return statusNotRestored;
-        }
-    }
-    if (const Outcome synced = syncDirectory("."); !synced) {
-        std::fprintf(stderr, "zumgrade: warning: the directory could not be synced to disk: %s\n", synced.reason().c_str());
-    }
-    std::printf("\n  The 1.10 files are back under their names\n\n");
-    return statusRestored;
+    return Restore(std::move(plan)).run();
 }
 
 }  // namespace zumgrade

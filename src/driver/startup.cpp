@@ -26,20 +26,6 @@ static_assert(std::size(dataFiles) == std::tuple_size_v<OriginalNames>);
 // Code page 437's single horizontal line (0xC4), as the console shows it in UTF-8.
 constexpr char horizontalLine[] = "\u2500";
 
-// A file name as a shell word: quoted unless it is made of letters, digits and ._- alone.
-std::string shellWord(const std::string& name)
-{
-    if (!name.empty() && name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-") == std::string::npos
-        && name[0] != '-') {
-        return name;
-    }
-    std::string quoted = "'";
-    for (const char c : name) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
 }  // namespace
 
 void printBanner()
@@ -69,12 +55,7 @@ bool moveOldFilesAside(OriginalNames* names)
             // A failing undo leaves standard output as it is; standard error says what is left.
             const Outcome undone = renameRegularFile(dataFiles[i].old, originalNames[i], nullptr);
             if (!undone) {
-                std::fprintf(stderr,
-                             "zumgrade: could not rename %s back to %s (%s): the old %s is left as %s.\n"
-                             "To finish the undo, run in this directory: mv -n -- %s %s\n",
-                             dataFiles[i].old, originalNames[i].c_str(), undone.reason().c_str(),
-                             originalNames[i].c_str(), dataFiles[i].old, shellWord(dataFiles[i].old).c_str(),
-                             shellWord(originalNames[i]).c_str());
+                explainFailedUndo(dataFiles[i].old, originalNames[i], undone, "the old " + originalNames[i]);
             }
         }
         return false;

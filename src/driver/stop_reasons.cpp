@@ -30,6 +30,20 @@ std::string plural(std::uint64_t count, const char* one, const char* many)
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// A file name as a shell word: quoted unless it is made of letters, digits and ._- alone.
+std::string shellWord(const std::string& name)
+{
+    if (!name.empty() && name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-") == std::string::npos
+        && name[0] != '-') {
+        return name;
+    }
+    std::string quoted = "'";
+    for (const char c : name) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
 }  // namespace
 
 std::string listedNames(const std::vector<std::string>& names)
@@ -87,6 +101,15 @@ void explainRenameFailure(std::string_view from, std::string_view to, const Outc
     if (!obstacle->next.empty()) {
         std::fprintf(stderr, "zumgrade: %s\n", obstacle->next.c_str());
     }
+}
+
+void explainFailedUndo(const std::string& from, const std::string& to, const Outcome& outcome, const std::string& what)
+{
+    std::fprintf(stderr,
+                 "zumgrade: could not rename %s back to %s (%s): %s is left as %s.\n"
+                 "To finish the undo, run in this directory: mv -n -- %s %s\n",
+                 from.c_str(), to.c_str(), outcome.reason().c_str(), what.c_str(), from.c_str(), shellWord(from).c_str(),
+                 shellWord(to).c_str());
 }
 
 void explainLockNotHeld(const DirectoryLock& lock, std::string_view command)

@@ -31,6 +31,10 @@ std::optional<RenameObstacle> findRenameObstacle(std::string_view from, std::str
 // and the next step on a line of its own.
 void explainRenameFailure(std::string_view from, std::string_view to, const Outcome& outcome);
 
+// After the undo of a rename (moving `from` back to `to`) failed with `outcome`: that `what` is
+// left as `from`, and the `mv -n` command that finishes the undo.
+void explainFailedUndo(const std::string& from, const std::string& to, const Outcome& outcome, const std::string& what);
+
 // When `lock` on the directory was not had: that another run holds it, or why it could not be
 // taken; that nothing was changed; and, while another run holds it, to wait and then run
 // `command` again.

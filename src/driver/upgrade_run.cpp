@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "driver/conversion_sequence.h"
+#include "driver/interrupted_renames.h"
 #include "driver/startup.h"
 #include "driver/stop_reasons.h"
 #include "platform/directory_lock.h"
@@ -35,6 +36,8 @@ int runUpgrade(const OverlapSizes& overlap)
         std::fprintf(stderr, "zumgrade: could not remove a temporary file left behind by an earlier run (%s)\n",
                      cleaned.reason().c_str());
     }
+
+    removeSecondKeptNames();
 
     printBanner();
     OriginalNames names;

@@ -4,6 +4,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/directory_handle.h"
+#include "platform/file_system.h"
 #include "platform/path_parts.h"
 
 namespace zumgrade {
@@ -37,7 +38,7 @@ ResolvedName resolveCaseBlind(std::string_view path)
         return result;
     }
     int matches = 0;
-    while (const dirent* entry = readdir(dir.get())) {
+    while (const dirent* entry = fs::readDirectory(dir.get())) {
         if (!equalIgnoringCase(entry->d_name, base)) {
             continue;
         }
@@ -59,7 +60,7 @@ std::vector<std::string> caseVariants(std::string_view path)
     if (!dir || base.empty() || base == "." || base == "..") {
         return variants;
     }
-    while (const dirent* entry = readdir(dir.get())) {
+    while (const dirent* entry = fs::readDirectory(dir.get())) {
         if (equalIgnoringCase(entry->d_name, base)) {
             variants.push_back(dirPart + entry->d_name);
         }

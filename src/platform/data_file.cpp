@@ -47,15 +47,21 @@ std::uint64_t dataFileSize(std::string_view name)
 
 InputFile openForReading(std::string_view name)
 {
-    InputFile file;
     const ResolvedName resolved = resolveCaseBlind(name);
     if (resolved.lookup != NameLookup::found) {
+        InputFile file;
         file.openOutcome_ = Outcome::failure(resolved.lookup == NameLookup::notFound ? ENOENT : EEXIST);
         return file;
     }
+    return openFileForReading(resolved.name);
+}
+
+InputFile openFileForReading(const std::string& path)
+{
+    InputFile file;
     // A FIFO would hang the open, a device never end: only a regular file is opened at all.
     struct stat info;
-    if (stat(resolved.name.c_str(), &info) != 0) {
+    if (fs::stat(path.c_str(), &info) != 0) {
         file.openOutcome_ = Outcome::failure(errno);
         return file;
     }
@@ -65,17 +71,23 @@ InputFile openForReading(std::string_view name)
     }
     // O_NONBLOCK keeps the open from hanging should a FIFO have taken the name since; what was
     // opened is checked again below. Reads of a regular file do not heed the flag.
-    const int fd = fs::open(resolved.name.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    const int fd = fs::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         file.openOutcome_ = Outcome::failure(errno);
         return file;
     }
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fs::fstat(fd, &info) != 0) {
+        file.openOutcome_ = Outcome::failure(errno);
+        fs::close(fd);
+        return file;
+    }
+    if (!S_ISREG(info.st_mode)) {
         file.openOutcome_ = Outcome::failure(EINVAL, "Not a regular file");
         fs::close(fd);
         return file;
     }
     file.attributes_ = {info.st_mode & 07777, info.st_uid, info.st_gid};
+    file.identity_ = {info.st_dev, info.st_ino};
     file.size_ = static_cast<std::uint64_t>(info.st_size);
     file.source_ = std::make_unique<InputFile::Source>();
     file.source_->fd = fd;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -43,6 +44,7 @@ public:
         stream_ = std::move(other.stream_);
         openOutcome_ = std::move(other.openOutcome_);
         attributes_ = other.attributes_;
+        identity_ = other.identity_;
         size_ = other.size_;
         return *this;
     }
@@ -59,9 +61,12 @@ public:
     const FileAttributes& attributes() const { return attributes_; }
     // The file's size when it was opened.
     std::uint64_t size() const { return size_; }
+    // Which file was opened: the same device and inode number mean the same file.
+    const FileIdentity& identity() const { return identity_; }
 
 private:
     friend InputFile openForReading(std::string_view name);
+    friend InputFile openFileForReading(const std::string& path);
 
     struct Source {
         int fd = -1;
@@ -75,6 +80,7 @@ private:
     FilePtr stream_;
     Outcome openOutcome_ = Outcome::failure(ENOENT);
     FileAttributes attributes_;
+    FileIdentity identity_;
     std::uint64_t size_ = 0;
 };
 
@@ -92,6 +98,9 @@ struct ReadReport {
 // when the file is not a regular file once symlinks are followed (refused before it is opened),
 // or when it cannot be opened.
 InputFile openForReading(std::string_view name);
+
+// As openForReading, for the exact name `path`, without a look at other cases of it.
+InputFile openFileForReading(const std::string& path);
 
 // The size of the regular file `name`, found whatever the case of its name, for planning the work
 // on it; 0 when there is no such file.

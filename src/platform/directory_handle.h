@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "platform/file_system.h"
+
 namespace zumgrade {
 
 struct DirectoryCloser {
@@ -13,10 +15,11 @@ struct DirectoryCloser {
 
 using DirectoryHandle = std::unique_ptr<DIR, DirectoryCloser>;
 
-// Opens `path` for reading its entries; empty when it cannot be opened (errno tells why).
+// Opens `path` for reading its entries (through the file-system door, fs::readDirectory reads
+// them); empty when it cannot be opened (errno tells why).
 inline DirectoryHandle openDirectory(const char* path)
 {
-    return DirectoryHandle(opendir(path));
+    return DirectoryHandle(fs::openDirectory(path));
 }
 
 }  // namespace zumgrade

@@ -11,4 +11,13 @@ struct FileAttributes {
     gid_t group = 0;
 };
 
+// Which file a name or a descriptor stands for: two with the same device and inode number are
+// one file.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
 }  // namespace zumgrade

@@ -6,9 +6,12 @@
 // error number of their choice, to see how every step copes with every failure.
 #pragma once
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 
 namespace zumgrade::fs {
 
@@ -25,10 +28,15 @@ enum class Call {
     link,             // hard link, also of an unnamed temporary file into the directory
     changeMode,       // fchmod
     changeOwner,      // fchown
+    unlink,           // removal of a name
+    openDirectory,    // opendir
+    readDirectory,    // readdir
+    stat,             // stat, lstat or fstat
 };
-inline constexpr Call allCalls[] = {Call::open,          Call::openUnnamed, Call::read,       Call::write,
-                                    Call::syncFile,      Call::syncDirectory, Call::rename,   Call::renameNoReplace,
-                                    Call::link,          Call::changeMode,  Call::changeOwner};
+inline constexpr Call allCalls[] = {Call::open,          Call::openUnnamed,   Call::read,          Call::write,
+                                    Call::syncFile,      Call::syncDirectory, Call::rename,        Call::renameNoReplace,
+                                    Call::link,          Call::changeMode,    Call::changeOwner,   Call::unlink,
+                                    Call::openDirectory, Call::readDirectory, Call::stat};
 const char* callName(Call call);
 
 int open(const char* path, int flags, mode_t mode = 0);
@@ -49,9 +57,15 @@ int changeOwner(int fd, uid_t owner, gid_t group);
 // (sync_file_range), so that a later fsync has less left to do. Not made to fail: it is only a
 // hint, and fsync still reports what fails.
 int startWriteback(int fd, off_t offset, off_t length);
-// Not made to fail: removing and closing are what the program does after a failure.
 int unlink(const char* path);
+// Not made to fail: closing is what the program does after a failure.
 int close(int fd);
+DIR* openDirectory(const char* path);
+// The next entry; nullptr at the end (errno 0) or on failure (errno set).
+dirent* readDirectory(DIR* dir);
+int stat(const char* path, struct stat* info);
+int lstat(const char* path, struct stat* info);
+int fstat(int fd, struct stat* info);
 
 // --- Fault injection, for tests ---
 
@@ -62,5 +76,15 @@ void failCall(Call call, unsigned nth, int error, unsigned times = 1);
 void resetFaults();
 // How many calls of the kind were made since the last reset.
 unsigned callsMade(Call call);
+
+// --- Watching calls, for tests ---
+
+enum class When { before, after };
+// Told of every call of the kinds above (before it is made and after it returned, a failed or
+// injected one included), with the descriptor it works on (-1 for a call by name). The observer
+// may itself touch the file system (not through this door), for instance to change a file just
+// before the program removes it. Set while no run is in progress; an empty one stops it.
+using CallObserver = std::function<void(Call call, When when, int fd)>;
+void observeCalls(CallObserver observer);
 
 }  // namespace zumgrade::fs

@@ -31,13 +31,35 @@ Outcome moveWithoutReplacing(const std::string& from, const std::string& to)
     // No hard links here. Another run could only slip in between the check and the rename if it
     // ignored the directory lock that every run holds.
     struct stat ignored;
-    if (lstat(to.c_str(), &ignored) == 0) {
+    if (fs::lstat(to.c_str(), &ignored) == 0) {
         return Outcome::failure(EEXIST);
     }
     if (errno != ENOENT) {
         return Outcome::failure(errno);
     }
     return fs::rename(from.c_str(), to.c_str()) == 0 ? Outcome::success() : Outcome::failure(errno);
+}
+
+Outcome identityOf(const std::string& path, FileIdentity& identity)
+{
+    struct stat info;
+    if (fs::lstat(path.c_str(), &info) != 0) {
+        return Outcome::failure(errno);
+    }
+    identity = {info.st_dev, info.st_ino};
+    return Outcome::success();
+}
+
+Outcome oneFile(const std::string& a, const std::string& b, bool& same)
+{
+    FileIdentity first;
+    FileIdentity second;
+    Outcome outcome = identityOf(a, first);
+    if (outcome) {
+        outcome = identityOf(b, second);
+    }
+    same = outcome && first == second;
+    return outcome;
 }
 
 namespace {
@@ -50,7 +72,7 @@ Outcome rename(std::string_view from, std::string_view to, std::string* actualFr
     }
     if (regularOnly) {
         struct stat info;
-        if (stat(source.name.c_str(), &info) != 0) {
+        if (fs::stat(source.name.c_str(), &info) != 0) {
             return Outcome::failure(errno);
         }
         if (!S_ISREG(info.st_mode)) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_attributes.h"
 #include "platform/outcome.h"
 
 namespace zumgrade {
@@ -13,6 +14,13 @@ namespace zumgrade {
 // same job (it fails when the target exists); where there are no hard links either, we check and
 // then rename. On failure both names are as they were.
 Outcome moveWithoutReplacing(const std::string& from, const std::string& to);
+
+// Which file the name `path` itself stands for (a symlink is not followed).
+Outcome identityOf(const std::string& path, FileIdentity& identity);
+
+// Whether the names `a` and `b` stand for one file, as a link-then-unlink rename that was cut
+// short between its two steps leaves them. `same` is false when that could not be told.
+Outcome oneFile(const std::string& a, const std::string& b, bool& same);
 
 // Renames the file that `from` names (found without regard to case) to `to` (created as given).
 // Fails, leaving both names as they were, when no file or two case variants match `from` (ENOENT,

@@ -53,7 +53,7 @@ std::vector<std::string> findTemporaries(const std::string& directory)
         return found;
     }
     const std::string dirPart = directory == "." ? std::string() : directory + "/";
-    while (const dirent* entry = readdir(dir.get())) {
+    while (const dirent* entry = fs::readDirectory(dir.get())) {
         if (isTemporaryName(entry->d_name)) {
             found.push_back(dirPart + entry->d_name);
         }

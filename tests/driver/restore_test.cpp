@@ -75,8 +75,7 @@ TEST(Restore, GivesBackEveryOldFileAfterEveryOutcome)
         const auto restore = runProgram(ZUMGRADE_EXE, {"--restore"}, o.options);
         EXPECT_EQ(restore.exitStatus, 0) << o.what << restore.out << restore.err;
         EXPECT_EQ(restore.err, "") << o.what;
-        EXPECT_TRUE(restore.out.ends_with("  Renaming ZUMEK.C11 to ZUMEK.CFG\n\n  The 1.10 files are back under their names\n\n"))
-            << o.what << restore.out;
+        EXPECT_TRUE(restore.out.ends_with("\n\n  The 1.10 files are back under their names\n\n")) << o.what << restore.out;
         EXPECT_EQ(directoryState(), before) << o.what << ": not as before the run";
         // The directory converts again.
         EXPECT_EQ(runProgram(ZUMGRADE_EXE, {}, {.input = {}, .fileSizeLimit = {}, .inChild = o.status == 4 ? test::becomeNobody : std::function<void()>()})
@@ -143,19 +142,22 @@ TEST(Restore, KeepsTheNamesTheOldFilesHadAndRemovesOurTemporaries)
     writeFileBytes(".zumgrade-zumek.are-Q1w2E3", {1, 2, 3});
     const auto restore = runProgram(ZUMGRADE_EXE, {"--restore"});
     EXPECT_EQ(restore.exitStatus, 0) << restore.err;
-    EXPECT_EQ(restore.out, "  Removing .zumgrade-zumek.are-Q1w2E3, left behind by a run that was stopped\n"
-                           "  Removing zumek.nod, the conversion of ZUMEK.N11\n"
+    EXPECT_EQ(restore.out, "  Moving zumek.cfg aside as .zumgrade-restoring-zumek.cfg\n"
+                           "  Moving zumek.are aside as .zumgrade-restoring-zumek.are\n"
+                           "  Moving zumek.nod aside as .zumgrade-restoring-zumek.nod\n"
                            "  Renaming ZUMEK.N11 to zumek.nod\n"
-                           "  Removing zumek.are, the conversion of ZUMEK.A11\n"
                            "  Renaming ZUMEK.A11 to zumek.are\n"
-                           "  Removing zumek.cfg, the conversion of ZUMEK.C11\n"
                            "  Renaming ZUMEK.C11 to zumek.cfg\n"
+                           "  Removing .zumgrade-zumek.are-Q1w2E3, left behind by a run that was stopped\n"
+                           "  Removing .zumgrade-restoring-zumek.cfg, the conversion of ZUMEK.C11\n"
+                           "  Removing .zumgrade-restoring-zumek.are, the conversion of ZUMEK.A11\n"
+                           "  Removing .zumgrade-restoring-zumek.nod, the conversion of ZUMEK.N11\n"
                            "\n  The 1.10 files are back under their names\n\n");
     EXPECT_EQ(directoryState(), before);
 }
 
-// A new file that is not what the run made of its kept file is somebody's work: nothing is
-// touched, and the file is named.
+// A new file that is not what the run made of its kept file is somebody's work: it goes back under
+// its name, every rename is undone, and the file is named.
 TEST(Restore, RefusesAndTouchesNothingWhenANewFileWasChanged)
 {
     struct Change {
@@ -189,9 +191,11 @@ TEST(Restore, RefusesAndTouchesNothingWhenANewFileWasChanged)
         const auto before = directoryState();
         const auto restore = runProgram(ZUMGRADE_EXE, {"--restore"});
         EXPECT_EQ(restore.exitStatus, 1) << c.file;
-        EXPECT_EQ(restore.out, "") << c.file;
+        EXPECT_TRUE(restore.out.ends_with(std::string("  Moving ") + c.file + " aside as .zumgrade-restoring-" + c.file + "\n"))
+            << restore.out;
+        EXPECT_EQ(restore.out.find("Renaming"), std::string::npos) << restore.out;
         EXPECT_EQ(restore.err, std::string("zumgrade: ") + c.file + " is not what the run made of " + c.kept
-                                   + ": it was changed after the run, or was not written by it; nothing was changed\n"
+                                   + ": it was changed after the run, or was not written by it; every rename of this restore was undone\n"
                                    + "zumgrade: if the 1.10 file is what you want, move " + c.file
                                    + " away, then run `zumgrade --restore` again\n")
             << c.file;
