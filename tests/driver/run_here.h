@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/pre_flight_check.h"
+#include "driver/restore.h"
 #include "driver/upgrade_run.h"
 
 namespace zumgrade::test {
@@ -16,16 +18,33 @@ struct RunResult {
     std::string err;
 };
 
-inline RunResult runHere(const OverlapSizes& overlap = {})
+// Runs `action`, which returns an exit status, with standard output and error captured.
+template <typename Action>
+RunResult captured(Action action)
 {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     RunResult result;
-    result.status = runUpgrade(overlap);
+    result.status = action();
     std::fflush(stdout);
     result.out = testing::internal::GetCapturedStdout();
     result.err = testing::internal::GetCapturedStderr();
     return result;
+}
+
+inline RunResult runHere(const OverlapSizes& overlap = {})
+{
+    return captured([&] { return runUpgrade(overlap); });
+}
+
+inline RunResult restoreHere()
+{
+    return captured(runRestore);
+}
+
+inline RunResult checkHere()
+{
+    return captured([] { return runCheck(false); });
 }
 
 }  // namespace zumgrade::test
