@@ -13,6 +13,7 @@
 #include "driver/restore_plan.h"
 #include "driver/stop_reasons.h"
 #include "platform/data_file.h"
+#include "platform/directory_listing.h"
 #include "platform/directory_lock.h"
 #include "platform/directory_updates.h"
 #include "platform/no_replace_rename.h"
@@ -139,6 +140,15 @@ private:
 int Restore::stop(const Refusal& refusal)
 {
     renames_.undo();
+    // A new file that an earlier restore held and did not put back goes back under its name too,
+    // beside its kept file: the directory is then as the run left it.
+    for (const RestoreFile& file : plan_.files) {
+        if (!file.aside.empty() && !file.kept.empty()) {
+            if (const Outcome back = moveWithoutReplacing(file.aside, file.target()); !back) {
+                explainFailedUndo(file.aside, file.target(), back, "the new " + file.target());
+            }
+        }
+    }
     tell(refusal, "every rename of this restore was undone");
     return statusNotRestored;
 }
@@ -227,12 +237,7 @@ std::optional<Refusal> Restore::holdNewFile(const RestoreFile& file)
         return notTheConversion(file.current, oldName);  // the undo puts it back
     }
     if (!file.kept.empty()) {
-        // Held by an earlier restore that was stopped: it goes back under the name it carries.
-        renames_.undo();
-        if (const Outcome back = moveWithoutReplacing(file.aside, file.target()); !back) {
-            return Refusal{"cannot rename " + file.aside + " back to " + file.target() + ": " + back.reason(), ""};
-        }
-        return notTheConversion(file.target(), oldName);
+        return notTheConversion(file.target(), oldName);  // held by an earlier restore: stop() puts it back
     }
     std::fprintf(stderr, "zumgrade: %s, moved aside by an earlier restore, is not what the run made of %s; it was left in place\n",
                  file.aside.c_str(), oldName.c_str());
@@ -260,7 +265,16 @@ std::optional<Refusal> Restore::renameKeptFiles()
 // With the lock held, no live run owns a temporary of ours here.
 bool Restore::removeTemporaryFiles()
 {
-    for (const std::string& name : findTemporaries(".")) {
+    const DirectoryListing listing = listDirectory(".");
+    if (!listing.outcome) {
+        std::fprintf(stderr, "zumgrade: cannot read this directory for temporary files left behind: %s\n",
+                     listing.outcome.reason().c_str());
+        return false;
+    }
+    for (const std::string& name : listing.names) {
+        if (!isTemporaryName(name)) {
+            continue;
+        }
         std::printf("  Removing %s, left behind by a run that was stopped\n", name.c_str());
         if (const Outcome removed = removeFile(name); !removed) {
             std::fprintf(stderr, "zumgrade: cannot remove %s: %s\n", name.c_str(), removed.reason().c_str());

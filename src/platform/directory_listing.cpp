@@ -26,6 +26,7 @@ DirectoryListing listDirectory(const std::string& directory)
     if (errno != 0) {
         listing.outcome = Outcome::failure(errno);
     }
+    std::sort(listing.names.begin(), listing.names.end());
     return listing;
 }
 

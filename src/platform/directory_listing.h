@@ -12,7 +12,7 @@ namespace zumgrade {
 
 struct DirectoryListing {
     Outcome outcome;                 // success, or why the directory could not be read whole
-    std::vector<std::string> names;  // every entry but . and .., as read so far
+    std::vector<std::string> names;  // every entry but . and .., sorted
 };
 
 DirectoryListing listDirectory(const std::string& directory = ".");

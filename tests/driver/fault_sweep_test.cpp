@@ -1,10 +1,13 @@
 // Whole runs inside the test process with one file operation made to fail: for every kind of
 // call and every k, the k-th call fails, and the run must end in a documented state.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -14,6 +17,7 @@
 
 #include "platform/file_system.h"
 #include "platform/temporary_names.h"
+#include "directory_snapshots.h"
 #include "run_here.h"
 #include "sample_data/old_data_set.h"
 #include "support/scratch_dir.h"
@@ -322,6 +326,295 @@ TEST(FaultSweep, AnOwnerThatCannotBeKeptIsToldAndTheRunGoesOn)
     struct stat info{};
     ASSERT_EQ(stat("ZUMEK.ARE", &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+// --- The restore and the check ---
+
+using test::Snapshot;
+using Contents = std::map<std::string, Bytes>;
+
+// The faults swept for --restore and --check: every kind of call the door knows.
+const Fault everyKind[] = {
+    {fs::Call::open, EACCES},           {fs::Call::openUnnamed, EOPNOTSUPP}, {fs::Call::read, EIO},
+    {fs::Call::write, ENOSPC},          {fs::Call::syncFile, EIO},           {fs::Call::syncDirectory, EIO},
+    {fs::Call::rename, EIO},            {fs::Call::renameNoReplace, EIO},    {fs::Call::renameNoReplace, EINVAL},
+    {fs::Call::link, EIO},              {fs::Call::changeMode, EPERM},       {fs::Call::changeOwner, EPERM},
+    {fs::Call::unlink, EACCES},         {fs::Call::openDirectory, EMFILE},   {fs::Call::readDirectory, EIO},
+    {fs::Call::stat, EACCES},
+};
+
+// Where a restore starts, and how a restore without faults ends from there.
+struct StartingState {
+    std::string what;
+    Snapshot snapshot;
+    bool restores;  // true: status 0 and the 1.10 files as before the run; false: status 1, unchanged
+};
+
+// What the tests of the restore know of a data set: the 1.10 files as they stood before the
+// run, and the new files the run makes of them.
+struct Known {
+    Contents beforeTheRun;
+    std::vector<Bytes> conversions;
+};
+
+Known placeAndKnow(const Data& data)
+{
+    placeOldFiles(data);
+    return {contents(test::takeSnapshot()), {}};
+}
+
+// Runs the whole program's run in an empty directory under `background` faults, recording the
+// states it goes through.
+std::vector<Snapshot> statesOfARun(const Data& data, const std::vector<Fault>& background, bool powerLoss)
+{
+    ScratchDir dir;
+    placeOldFiles(data);
+    applyFaults({{fs::Call::open, 0}, background, ""}, 0);
+    test::SnapshotRecorder recorder;
+    const RunResult run = runHere();
+    fs::resetFaults();
+    EXPECT_EQ(run.status, 0) << run.err;
+    return powerLoss ? recorder.afterPowerLosses() : recorder.afterKills();
+}
+
+Snapshot convertedSnapshot(const Data& data, const std::function<void()>& change = [] {})
+{
+    ScratchDir dir;
+    placeOldFiles(data);
+    fs::resetFaults();
+    EXPECT_EQ(runHere().status, 0);
+    change();
+    return test::takeSnapshot();
+}
+
+const std::vector<Fault> noReplaceMissing = {{fs::Call::renameNoReplace, EINVAL, ~0u}};
+const std::vector<Fault> noReplaceNorUnnamed = {{fs::Call::renameNoReplace, EINVAL, ~0u}, {fs::Call::openUnnamed, EOPNOTSUPP, ~0u}};
+
+std::vector<StartingState> startingStates(const Data& data)
+{
+    std::vector<StartingState> states;
+    states.push_back({"a converted directory", convertedSnapshot(data), true});
+    states.push_back({"a converted directory, ZUMEK.NOD edited since",
+                      convertedSnapshot(data, [] {
+                          Bytes nod = readFileBytes("ZUMEK.NOD");
+                          nod[5] ^= 1;
+                          writeFileBytes("ZUMEK.NOD", nod);
+                      }),
+                      false});
+    states.push_back({"a converted directory, ZUMEK.N11 deleted since", convertedSnapshot(data, [] { ::unlink("ZUMEK.N11"); }), false});
+    const struct {
+        const char* what;
+        const std::vector<Fault>* background;
+    } runs[] = {{"renameat2 and O_TMPFILE", nullptr}, {"link and unlink, O_TMPFILE", &noReplaceMissing},
+                {"link and unlink, named temporaries", &noReplaceNorUnnamed}};
+    for (const auto& run : runs) {
+        const std::vector<Snapshot> killed = statesOfARun(data, run.background ? *run.background : std::vector<Fault>{}, false);
+        for (std::size_t i = 1; i < killed.size(); ++i) {
+            states.push_back({std::string("a run killed (") + run.what + ") at its state " + std::to_string(i), killed[i], true});
+        }
+    }
+    return states;
+}
+
+// The files of `before` that are not provably ours (the run's conversions, temporaries and held
+// files of a restore that match a conversion): what no restore may remove.
+std::vector<Bytes> notOurs(const Snapshot& before, const std::vector<Bytes>& conversions)
+{
+    std::vector<Bytes> kept;
+    for (const auto& [name, file] : before.names) {
+        if (std::find(conversions.begin(), conversions.end(), file.bytes) == conversions.end() && !isTemporaryName(name)) {
+            kept.push_back(file.bytes);
+        }
+    }
+    return kept;
+}
+
+std::string namesOf(const Contents& files)
+{
+    std::string text;
+    for (const auto& [name, bytes] : files) {
+        text += " " + name + "(" + std::to_string(bytes.size()) + ")";
+    }
+    return text;
+}
+
+// After a restore under a fault: a documented status, nothing lost that was not ours, and a
+// restore without faults then ends as the starting state's row says.
+void checkRestoreOutcome(const StartingState& start, const Known& known, const RunResult& restore, const std::string& label)
+{
+    ASSERT_TRUE(restore.status == 0 || restore.status == 1) << label << ": status " << restore.status;
+    const Contents after = contents(test::takeSnapshot());
+    if (restore.status == 0) {
+        EXPECT_TRUE(start.restores) << label << ": a refused state restored\n" << restore.out << restore.err;
+        EXPECT_TRUE(after == known.beforeTheRun) << label << ":" << namesOf(after) << "\n" << restore.out << restore.err;
+    } else {
+        EXPECT_NE(restore.err, "") << label << ": status 1 without a reason";
+    }
+    const auto held = [&after](const Bytes& bytes) {
+        return std::any_of(after.begin(), after.end(), [&](const auto& named) { return named.second == bytes; });
+    };
+    for (const Bytes& bytes : notOurs(start.snapshot, known.conversions)) {
+        EXPECT_TRUE(held(bytes)) << label << ": a file that was not ours is gone:" << namesOf(after) << "\n" << restore.out << restore.err;
+    }
+    const RunResult again = test::restoreHere();
+    const Contents settled = contents(test::takeSnapshot());
+    if (start.restores) {
+        EXPECT_EQ(again.status, 0) << label << ", the restore after it\n" << again.out << again.err;
+        EXPECT_TRUE(settled == known.beforeTheRun) << label << ", the restore after it:" << namesOf(settled) << "\n" << again.err;
+    } else {
+        EXPECT_EQ(again.status, 1) << label << ", the restore after it\n" << again.out;
+        EXPECT_TRUE(settled == contents(start.snapshot)) << label << ", the restore after it:" << namesOf(settled) << "\n" << again.err;
+    }
+}
+
+Known knownOf(const Data& data)
+{
+    Known known;
+    {
+        ScratchDir dir;
+        known = placeAndKnow(data);
+    }
+    const Contents converted = contents(convertedSnapshot(data));
+    for (const char* name : {"ZUMEK.CFG", "ZUMEK.ARE", "ZUMEK.NOD"}) {
+        known.conversions.push_back(converted.at(name));
+    }
+    return known;
+}
+
+TEST(FaultSweep, EveryFailureOfARestoreEndsInADocumentedState)
+{
+    const Data data;
+    const Known known = knownOf(data);
+    for (const StartingState& start : startingStates(data)) {
+        for (const Fault& fault : everyKind) {
+            unsigned calls = 0;
+            {
+                ScratchDir dir;
+                test::placeSnapshot(start.snapshot);
+                fs::resetFaults();
+                const RunResult clean = test::restoreHere();
+                calls = fs::callsMade(fault.call);
+                checkRestoreOutcome(start, known, clean, start.what + ", no fault");
+            }
+            for (unsigned k = 1; k <= calls; ++k) {
+                ScratchDir dir;
+                test::placeSnapshot(start.snapshot);
+                applyFaults({fault, {}, ""}, k);
+                const RunResult restore = test::restoreHere();
+                fs::resetFaults();
+                checkRestoreOutcome(start, known, restore,
+                                    start.what + ", " + fs::callName(fault.call) + " #" + std::to_string(k) + " failing with "
+                                        + std::strerror(fault.error));
+            }
+        }
+    }
+}
+
+// A restore killed after any of its calls leaves a state that the next restore puts right.
+TEST(FaultSweep, ARestoreKilledAtAnyStepIsFinishedByTheNext)
+{
+    const Data data;
+    const Known known = knownOf(data);
+    for (const StartingState& start : startingStates(data)) {
+        for (const std::vector<Fault>* background : {&noReplaceNorUnnamed, static_cast<const std::vector<Fault>*>(nullptr)}) {
+            std::vector<Snapshot> killed;
+            {
+                ScratchDir dir;
+                test::placeSnapshot(start.snapshot);
+                applyFaults({{fs::Call::open, 0}, background ? *background : std::vector<Fault>{}, ""}, 0);
+                test::SnapshotRecorder recorder;
+                (void)test::restoreHere();
+                fs::resetFaults();
+                killed = recorder.afterKills();
+            }
+            for (std::size_t i = 0; i < killed.size(); ++i) {
+                ScratchDir dir;
+                test::placeSnapshot(killed[i]);
+                checkRestoreOutcome(start, known, test::restoreHere(),
+                                    start.what + (background ? ", link fallback" : "") + ", restore killed at state " + std::to_string(i));
+            }
+        }
+    }
+}
+
+TEST(FaultSweep, EveryFailureOfACheckChangesNothing)
+{
+    const Data data;
+    for (const StartingState& start : startingStates(data)) {
+        for (const Fault& fault : everyKind) {
+            unsigned calls = 0;
+            {
+                ScratchDir dir;
+                test::placeSnapshot(start.snapshot);
+                fs::resetFaults();
+                (void)test::checkHere();
+                calls = fs::callsMade(fault.call);
+            }
+            for (unsigned k = 1; k <= calls; ++k) {
+                ScratchDir dir;
+                test::placeSnapshot(start.snapshot);
+                applyFaults({fault, {}, ""}, k);
+                const RunResult check = test::checkHere();
+                fs::resetFaults();
+                const std::string label = start.what + ", " + fs::callName(fault.call) + " #" + std::to_string(k);
+                EXPECT_TRUE(check.status >= 0 && check.status <= 4) << label << ": status " << check.status;
+                EXPECT_TRUE(test::takeSnapshot() == start.snapshot || contents(test::takeSnapshot()) == contents(start.snapshot))
+                    << label << ": the check changed the directory";
+            }
+        }
+    }
+}
+
+// A power loss after any call of a run or a restore on a file system without no-replace renames,
+// with what was not yet synced dropped (directory operations kept in their order): the restore
+// puts every such state back as before the run, and the next run converts it or stops with
+// status 1, leaving it for the restore.
+TEST(FaultSweep, EveryStateAPowerLossLeavesIsPutRight)
+{
+    const Data data;
+    const Known known = knownOf(data);
+    std::vector<std::pair<std::string, Snapshot>> lost;
+    for (const auto& [what, background] : {std::pair{"O_TMPFILE", &noReplaceMissing}, std::pair{"named temporaries", &noReplaceNorUnnamed}}) {
+        for (const Snapshot& state : statesOfARun(data, *background, true)) {
+            lost.emplace_back(std::string("a run (") + what + ")", state);
+        }
+        std::vector<Snapshot> restoring;
+        {
+            ScratchDir dir;
+            test::placeSnapshot(convertedSnapshot(data));
+            applyFaults({{fs::Call::open, 0}, *background, ""}, 0);
+            test::SnapshotRecorder recorder;
+            EXPECT_EQ(test::restoreHere().status, 0);
+            fs::resetFaults();
+            restoring = recorder.afterPowerLosses();
+        }
+        for (const Snapshot& state : restoring) {
+            lost.emplace_back(std::string("a restore (") + what + ")", state);
+        }
+    }
+    const std::vector<FileCase> files = filesOf(data);
+    for (std::size_t i = 0; i < lost.size(); ++i) {
+        const std::string label = lost[i].first + ", power lost at state " + std::to_string(i);
+        {
+            ScratchDir dir;
+            test::placeSnapshot(lost[i].second);
+            checkRestoreOutcome({label, lost[i].second, true}, known, test::restoreHere(), label);
+        }
+        ScratchDir dir;
+        test::placeSnapshot(lost[i].second);
+        const RunResult run = runHere();
+        if (run.status == 0) {
+            for (const FileCase& f : files) {
+                EXPECT_EQ(readFileBytes(f.kept), *f.old) << label << ", the next run: " << f.kept;
+                EXPECT_EQ(compareWithExpected(f.expected, readFileBytes(f.current)), "") << label << ", the next run: " << f.current;
+            }
+        } else {
+            EXPECT_EQ(run.status, 1) << label << ", the next run\n" << run.out << run.err;
+            const RunResult restore = test::restoreHere();
+            EXPECT_EQ(restore.status, 0) << label << ", the restore after the next run\n" << restore.err;
+            EXPECT_TRUE(contents(test::takeSnapshot()) == known.beforeTheRun) << label << ", the restore after the next run";
+        }
+    }
 }
 
 }  // namespace
