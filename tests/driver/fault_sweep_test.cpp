@@ -172,6 +172,10 @@ const Sweep sweeps[] = {
      "the last fallback failing"},
     {{fs::Call::changeMode, EPERM}, {}, "fchmod refused"},
     {{fs::Call::changeOwner, EPERM}, {}, "fchown refused"},
+    {{fs::Call::unlink, EACCES}, {{fs::Call::renameNoReplace, EINVAL, ~0u}}, "unlink refused"},
+    {{fs::Call::openDirectory, EMFILE}, {}, "opendir failing"},
+    {{fs::Call::readDirectory, EIO}, {}, "readdir failing"},
+    {{fs::Call::stat, EACCES}, {}, "stat failing"},
 };
 
 // The run as it goes for these small files, and with the area file committed and the nodes read
