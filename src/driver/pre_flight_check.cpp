@@ -12,6 +12,7 @@
 #include "driver/check_report_form.h"
 #include "driver/converted_image.h"
 #include "driver/interrupted_renames.h"
+#include "driver/restore_plan.h"
 #include "driver/stop_reasons.h"
 #include "nodes/old_node_database.h"
 #include "platform/case_blind_names.h"
@@ -212,6 +213,10 @@ void predictOutcome(CheckReport& report, const std::string& lockError)
     }
     if (!lockError.empty()) {
         return stop(statusNotStarted, "the start", "cannot lock this directory (" + lockError + ")");
+    }
+    if (const std::vector<std::string> held = filesHeldByAStoppedRestore(); !held.empty()) {
+        return stop(statusNotStarted, "the start", "a restore was cut short here: " + listedNames(held) + " left",
+                    "`zumgrade --restore` finishes it");
     }
     for (const CheckedFile& file : report.files) {
         if (keptNameIsSecondName(file.name, file.keptName)) {

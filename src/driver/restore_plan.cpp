@@ -116,6 +116,20 @@ std::string asideNameFor(std::string_view name)
     return std::string(asidePrefix) + std::string(name);
 }
 
+std::vector<std::string> filesHeldByAStoppedRestore()
+{
+    std::vector<std::string> held;
+    for (const std::string& name : listDirectory(".").names) {
+        if (name.starts_with(asidePrefix)
+            && std::any_of(std::begin(dataFiles), std::end(dataFiles), [&name](const DataFile& file) {
+                   return equalIgnoringCase(std::string_view(name).substr(asidePrefix.size()), file.name);
+               })) {
+            held.push_back(name);
+        }
+    }
+    return held;
+}
+
 std::string RestoreFile::target() const
 {
     if (!current.empty()) {

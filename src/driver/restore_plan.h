@@ -15,6 +15,10 @@ namespace zumgrade {
 // carries the name, so that the file goes back under exactly that name. Not a temporary name.
 std::string asideNameFor(std::string_view name);
 
+// The names in the current directory under which a restore that was stopped still holds new
+// files. Empty when the directory cannot be read: the run's own steps then tell why.
+std::vector<std::string> filesHeldByAStoppedRestore();
+
 // What stands for one data file. Each name is as found on disk; empty when none stands.
 struct RestoreFile {
     const char* name = "";      // ZUMEK.CFG

@@ -6,6 +6,7 @@
 
 #include "driver/conversion_sequence.h"
 #include "driver/interrupted_renames.h"
+#include "driver/restore_plan.h"
 #include "driver/startup.h"
 #include "driver/stop_reasons.h"
 #include "platform/directory_lock.h"
@@ -24,6 +25,13 @@ int runUpgrade(const OverlapSizes& overlap)
     const DirectoryLock lock(".");
     if (!lock.held()) {
         explainLockNotHeld(lock, "zumgrade");
+        return statusNotStarted;
+    }
+    // A new file held by a restore that was stopped would be left behind for ever by a run.
+    if (const std::vector<std::string> held = filesHeldByAStoppedRestore(); !held.empty()) {
+        std::fprintf(stderr, "zumgrade: a restore was cut short here: %s %s; nothing was changed\n"
+                             "zumgrade: run `zumgrade --restore` to finish it, then run zumgrade again\n",
+                     listedNames(held).c_str(), held.size() == 1 ? "is left" : "are left");
         return statusNotStarted;
     }
     // With the lock held, no live run owns a temporary of ours here: each was left by a killed one.

@@ -222,19 +222,45 @@ TEST(RestoreStates, EachStartingStateEndsAsItsRowSays)
 }
 
 // The next run finishes what a rename cut short between its link and its unlink left, and
-// converts.
-TEST(RestoreStates, TheNextRunFinishesARenameCutShort)
+// converts; it leaves a restore cut short for the restore to finish. The check foresees both.
+TEST(RestoreStates, TheNextRunAfterARenameOrARestoreCutShort)
 {
-    ScratchDir dir;
-    placeOldFiles();
-    mustLink("ZUMEK.CFG", "ZUMEK.C11");
-    const test::RunResult check = test::checkHere();
-    EXPECT_EQ(check.status, 0) << check.out;
-    const test::RunResult run = test::runHere();
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_NE(run.err.find("ZUMEK.CFG and ZUMEK.C11 were one file under two names"), std::string::npos) << run.err;
-    EXPECT_EQ(test::directoryEntries(),
-              (std::vector<std::string>{"ZUMEK.A11", "ZUMEK.ARE", "ZUMEK.C11", "ZUMEK.CFG", "ZUMEK.N11", "ZUMEK.NOD"}));
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        int status;
+        const char* told;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {"ZUMEK.CFG and ZUMEK.C11 one file", [] { placeOldFiles(); mustLink("ZUMEK.CFG", "ZUMEK.C11"); }, 0,
+         "ZUMEK.CFG and ZUMEK.C11 were one file under two names",
+         {"ZUMEK.A11", "ZUMEK.ARE", "ZUMEK.C11", "ZUMEK.CFG", "ZUMEK.N11", "ZUMEK.NOD"}},
+        {"a restore cut short at its removals",
+         [] {
+             convertedDirectory();
+             mustRename("ZUMEK.NOD", ".zumgrade-restoring-ZUMEK.NOD");
+             for (const char* name : {"CFG", "ARE", "NOD"}) {
+                 const std::string ext = name;
+                 ::unlink(("ZUMEK." + ext).c_str());
+                 mustRename("ZUMEK." + ext.substr(0, 1) + "11", "ZUMEK." + ext);
+             }
+         },
+         1, "a restore was cut short here: .zumgrade-restoring-ZUMEK.NOD is left; nothing was changed",
+         {".zumgrade-restoring-ZUMEK.NOD", "ZUMEK.ARE", "ZUMEK.CFG", "ZUMEK.NOD"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        fs::resetFaults();
+        c.prepare();
+        const test::RunResult check = test::checkHere();
+        EXPECT_EQ(check.status, c.status) << check.out;
+        const test::RunResult run = test::runHere();
+        EXPECT_EQ(run.status, c.status) << run.out << run.err;
+        EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err;
+        EXPECT_EQ(test::directoryEntries(), c.after);
+    }
 }
 
 // The file that the restore compared is the one it removes: an edit that lands just before a
