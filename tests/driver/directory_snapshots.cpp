@@ -82,6 +82,20 @@ std::map<std::string, Bytes> contents(const Snapshot& snapshot)
     return named;
 }
 
+bool sameFiles(const Snapshot& a, const Snapshot& b)
+{
+    // Each name with the first name of its file: the same for both when the same names are links.
+    const auto firstNames = [](const Snapshot& snapshot) {
+        std::map<ino_t, std::string> first;
+        std::map<std::string, std::string> byName;
+        for (const auto& [name, file] : snapshot.names) {
+            byName[name] = first.try_emplace(file.inode, name).first->second;
+        }
+        return byName;
+    };
+    return contents(a) == contents(b) && firstNames(a) == firstNames(b);
+}
+
 SnapshotRecorder::SnapshotRecorder()
 {
     for (const auto& [name, file] : takeSnapshot().names) {

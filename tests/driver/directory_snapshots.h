@@ -57,4 +57,7 @@ private:
 // Name to bytes, for comparing directories without their inode numbers.
 std::map<std::string, Bytes> contents(const Snapshot& snapshot);
 
+// True when both hold the same names with the same bytes, and the same names share a file.
+bool sameFiles(const Snapshot& a, const Snapshot& b);
+
 }  // namespace zumgrade::test

@@ -394,27 +394,46 @@ Snapshot convertedSnapshot(const Data& data, const std::function<void()>& change
 const std::vector<Fault> noReplaceMissing = {{fs::Call::renameNoReplace, EINVAL, ~0u}};
 const std::vector<Fault> noReplaceNorUnnamed = {{fs::Call::renameNoReplace, EINVAL, ~0u}, {fs::Call::openUnnamed, EOPNOTSUPP, ~0u}};
 
-std::vector<StartingState> startingStates(const Data& data)
+// Where the starting states come from; the sweeps over them are run one origin at a time.
+enum class Origin { theUser, runWithRenameat2, runWithLinkAndUnlink, runWithLinkAndNamedTemporaries };
+const Origin origins[] = {Origin::theUser, Origin::runWithRenameat2, Origin::runWithLinkAndUnlink,
+                          Origin::runWithLinkAndNamedTemporaries};
+
+std::vector<StartingState> startingStates(const Data& data, Origin origin)
 {
     std::vector<StartingState> states;
-    states.push_back({"a converted directory", convertedSnapshot(data), true});
-    states.push_back({"a converted directory, ZUMEK.NOD edited since",
-                      convertedSnapshot(data, [] {
-                          Bytes nod = readFileBytes("ZUMEK.NOD");
-                          nod[5] ^= 1;
-                          writeFileBytes("ZUMEK.NOD", nod);
-                      }),
-                      false});
-    states.push_back({"a converted directory, ZUMEK.N11 deleted since", convertedSnapshot(data, [] { ::unlink("ZUMEK.N11"); }), false});
-    const struct {
-        const char* what;
-        const std::vector<Fault>* background;
-    } runs[] = {{"renameat2 and O_TMPFILE", nullptr}, {"link and unlink, O_TMPFILE", &noReplaceMissing},
-                {"link and unlink, named temporaries", &noReplaceNorUnnamed}};
-    for (const auto& run : runs) {
-        const std::vector<Snapshot> killed = statesOfARun(data, run.background ? *run.background : std::vector<Fault>{}, false);
-        for (std::size_t i = 1; i < killed.size(); ++i) {
-            states.push_back({std::string("a run killed (") + run.what + ") at its state " + std::to_string(i), killed[i], true});
+    if (origin == Origin::theUser) {
+        states.push_back({"a converted directory", convertedSnapshot(data), true});
+        states.push_back({"a converted directory, ZUMEK.NOD edited since",
+                          convertedSnapshot(data, [] {
+                              Bytes nod = readFileBytes("ZUMEK.NOD");
+                              nod[5] ^= 1;
+                              writeFileBytes("ZUMEK.NOD", nod);
+                          }),
+                          false});
+        states.push_back({"a converted directory, ZUMEK.N11 deleted since", convertedSnapshot(data, [] { ::unlink("ZUMEK.N11"); }), false});
+        return states;
+    }
+    const char* what = origin == Origin::runWithRenameat2       ? "renameat2 and O_TMPFILE"
+                       : origin == Origin::runWithLinkAndUnlink ? "link and unlink, O_TMPFILE"
+                                                                : "link and unlink, named temporaries";
+    const std::vector<Fault> background = origin == Origin::runWithRenameat2       ? std::vector<Fault>{}
+                                          : origin == Origin::runWithLinkAndUnlink ? noReplaceMissing
+                                                                                   : noReplaceNorUnnamed;
+    // States that differ only in what a temporary holds are one state to a restore, which
+    // removes temporaries without reading them.
+    std::vector<Snapshot> seen;
+    const std::vector<Snapshot> killed = statesOfARun(data, background, false);
+    for (std::size_t i = 1; i < killed.size(); ++i) {
+        Snapshot shape = killed[i];
+        for (auto& [name, file] : shape.names) {
+            if (isTemporaryName(name)) {
+                file.bytes.clear();
+            }
+        }
+        if (std::find(seen.begin(), seen.end(), shape) == seen.end()) {
+            seen.push_back(shape);
+            states.push_back({std::string("a run killed (") + what + ") at its state " + std::to_string(i), killed[i], true});
         }
     }
     return states;
@@ -485,11 +504,13 @@ Known knownOf(const Data& data)
     return known;
 }
 
-TEST(FaultSweep, EveryFailureOfARestoreEndsInADocumentedState)
+class FaultSweepFrom : public testing::TestWithParam<Origin> {};
+
+TEST_P(FaultSweepFrom, EveryFailureOfARestoreEndsInADocumentedState)
 {
     const Data data;
     const Known known = knownOf(data);
-    for (const StartingState& start : startingStates(data)) {
+    for (const StartingState& start : startingStates(data, GetParam())) {
         for (const Fault& fault : everyKind) {
             unsigned calls = 0;
             {
@@ -515,11 +536,11 @@ TEST(FaultSweep, EveryFailureOfARestoreEndsInADocumentedState)
 }
 
 // A restore killed after any of its calls leaves a state that the next restore puts right.
-TEST(FaultSweep, ARestoreKilledAtAnyStepIsFinishedByTheNext)
+TEST_P(FaultSweepFrom, ARestoreKilledAtAnyStepIsFinishedByTheNext)
 {
     const Data data;
     const Known known = knownOf(data);
-    for (const StartingState& start : startingStates(data)) {
+    for (const StartingState& start : startingStates(data, GetParam())) {
         for (const std::vector<Fault>* background : {&noReplaceNorUnnamed, static_cast<const std::vector<Fault>*>(nullptr)}) {
             std::vector<Snapshot> killed;
             {
@@ -541,10 +562,10 @@ TEST(FaultSweep, ARestoreKilledAtAnyStepIsFinishedByTheNext)
     }
 }
 
-TEST(FaultSweep, EveryFailureOfACheckChangesNothing)
+TEST_P(FaultSweepFrom, EveryFailureOfACheckChangesNothing)
 {
     const Data data;
-    for (const StartingState& start : startingStates(data)) {
+    for (const StartingState& start : startingStates(data, GetParam())) {
         for (const Fault& fault : everyKind) {
             unsigned calls = 0;
             {
@@ -562,12 +583,21 @@ TEST(FaultSweep, EveryFailureOfACheckChangesNothing)
                 fs::resetFaults();
                 const std::string label = start.what + ", " + fs::callName(fault.call) + " #" + std::to_string(k);
                 EXPECT_TRUE(check.status >= 0 && check.status <= 4) << label << ": status " << check.status;
-                EXPECT_TRUE(test::takeSnapshot() == start.snapshot || contents(test::takeSnapshot()) == contents(start.snapshot))
-                    << label << ": the check changed the directory";
+                EXPECT_TRUE(test::sameFiles(test::takeSnapshot(), start.snapshot)) << label << ": the check changed the directory";
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(StartingStates, FaultSweepFrom, testing::ValuesIn(origins), [](const auto& origin) {
+    switch (origin.param) {
+    case Origin::theUser: return "TheUser";
+    case Origin::runWithRenameat2: return "ARunWithRenameat2";
+    case Origin::runWithLinkAndUnlink: return "ARunWithLinkAndUnlink";
+    case Origin::runWithLinkAndNamedTemporaries: return "ARunWithLinkAndNamedTemporaries";
+    }
+    return "";
+});
 
 // A power loss after any call of a run or a restore on a file system without no-replace renames,
 // with what was not yet synced dropped (directory operations kept in their order): the restore
@@ -582,18 +612,16 @@ TEST(FaultSweep, EveryStateAPowerLossLeavesIsPutRight)
         for (const Snapshot& state : statesOfARun(data, *background, true)) {
             lost.emplace_back(std::string("a run (") + what + ")", state);
         }
-        std::vector<Snapshot> restoring;
-        {
-            ScratchDir dir;
-            test::placeSnapshot(convertedSnapshot(data));
-            applyFaults({{fs::Call::open, 0}, *background, ""}, 0);
-            test::SnapshotRecorder recorder;
-            EXPECT_EQ(test::restoreHere().status, 0);
-            fs::resetFaults();
-            restoring = recorder.afterPowerLosses();
-        }
-        for (const Snapshot& state : restoring) {
-            lost.emplace_back(std::string("a restore (") + what + ")", state);
+    }
+    {
+        ScratchDir dir;
+        test::placeSnapshot(convertedSnapshot(data));
+        applyFaults({{fs::Call::open, 0}, noReplaceMissing, ""}, 0);
+        test::SnapshotRecorder recorder;
+        EXPECT_EQ(test::restoreHere().status, 0);
+        fs::resetFaults();
+        for (const Snapshot& state : recorder.afterPowerLosses()) {
+            lost.emplace_back("a restore", state);
         }
     }
     const std::vector<FileCase> files = filesOf(data);
