@@ -504,6 +504,30 @@ Known knownOf(const Data& data)
     return known;
 }
 
+// From `start`, runs `action` (which returns what the program printed) once without a fault, then
+// once with each of its calls of each kind failing in turn, and hands each outcome to `check`
+// with a label that says which call failed, or "no fault".
+template <typename Action, typename Check>
+void sweepEveryCall(const StartingState& start, Action action, Check check)
+{
+    for (const Fault& fault : everyKind) {
+        unsigned calls = 0;
+        for (unsigned k = 0; k <= calls; ++k) {
+            ScratchDir dir;
+            test::placeSnapshot(start.snapshot);
+            applyFaults({fault, {}, ""}, k);
+            const RunResult result = action();
+            if (k == 0) {
+                calls = fs::callsMade(fault.call);
+            }
+            fs::resetFaults();
+            check(result, k == 0 ? start.what + ", no fault"
+                                 : start.what + ", " + fs::callName(fault.call) + " #" + std::to_string(k) + " failing with "
+                                       + std::strerror(fault.error));
+        }
+    }
+}
+
 class FaultSweepFrom : public testing::TestWithParam<Origin> {};
 
 TEST_P(FaultSweepFrom, EveryFailureOfARestoreEndsInADocumentedState)
@@ -511,27 +535,8 @@ TEST_P(FaultSweepFrom, EveryFailureOfARestoreEndsInADocumentedState)
     const Data data;
     const Known known = knownOf(data);
     for (const StartingState& start : startingStates(data, GetParam())) {
-        for (const Fault& fault : everyKind) {
-            unsigned calls = 0;
-            {
-                ScratchDir dir;
-                test::placeSnapshot(start.snapshot);
-                fs::resetFaults();
-                const RunResult clean = test::restoreHere();
-                calls = fs::callsMade(fault.call);
-                checkRestoreOutcome(start, known, clean, start.what + ", no fault");
-            }
-            for (unsigned k = 1; k <= calls; ++k) {
-                ScratchDir dir;
-                test::placeSnapshot(start.snapshot);
-                applyFaults({fault, {}, ""}, k);
-                const RunResult restore = test::restoreHere();
-                fs::resetFaults();
-                checkRestoreOutcome(start, known, restore,
-                                    start.what + ", " + fs::callName(fault.call) + " #" + std::to_string(k) + " failing with "
-                                        + std::strerror(fault.error));
-            }
-        }
+        sweepEveryCall(start, test::restoreHere,
+                       [&](const RunResult& restore, const std::string& label) { checkRestoreOutcome(start, known, restore, label); });
     }
 }
 
@@ -566,26 +571,10 @@ TEST_P(FaultSweepFrom, EveryFailureOfACheckChangesNothing)
 {
     const Data data;
     for (const StartingState& start : startingStates(data, GetParam())) {
-        for (const Fault& fault : everyKind) {
-            unsigned calls = 0;
-            {
-                ScratchDir dir;
-                test::placeSnapshot(start.snapshot);
-                fs::resetFaults();
-                (void)test::checkHere();
-                calls = fs::callsMade(fault.call);
-            }
-            for (unsigned k = 1; k <= calls; ++k) {
-                ScratchDir dir;
-                test::placeSnapshot(start.snapshot);
-                applyFaults({fault, {}, ""}, k);
-                const RunResult check = test::checkHere();
-                fs::resetFaults();
-                const std::string label = start.what + ", " + fs::callName(fault.call) + " #" + std::to_string(k);
-                EXPECT_TRUE(check.status >= 0 && check.status <= 4) << label << ": status " << check.status;
-                EXPECT_TRUE(test::sameFiles(test::takeSnapshot(), start.snapshot)) << label << ": the check changed the directory";
-            }
-        }
+        sweepEveryCall(start, test::checkHere, [&](const RunResult& check, const std::string& label) {
+            EXPECT_TRUE(check.status >= 0 && check.status <= 4) << label << ": status " << check.status;
+            EXPECT_TRUE(test::sameFiles(test::takeSnapshot(), start.snapshot)) << label << ": the check changed the directory";
+        });
     }
 }
 
