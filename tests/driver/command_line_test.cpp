@@ -66,7 +66,7 @@ TEST(CommandLine, EveryArgumentListGivesItsStatusOnItsStreamAlsoWhenTheOutputIsL
         {{"--check"}, 0, Stream::out, "ZUMEK.CFG"},
         {{"-n", "--json"}, 0, Stream::out, "{"},
         {{"--check"}, 1, Stream::out, "ZUMEK.CFG", Start::converted},
-        {{"--restore"}, 0, Stream::out, "  Removing ZUMEK.NOD, the conversion of ZUMEK.N11", Start::converted},
+        {{"--restore"}, 0, Stream::out, "  Moving ZUMEK.CFG aside as .zumgrade-restoring-ZUMEK.CFG", Start::converted},
         {{"--help"}, 0, Stream::out, "Usage: zumgrade [-C DIR]"},
         {{"--check", "--help", "w2"}, 0, Stream::out, "Usage: zumgrade [-C DIR]"},
         {{"-V"}, 0, Stream::out, "zumgrade (Zumgrade) 1.22P"},
