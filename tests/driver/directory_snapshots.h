@@ -31,7 +31,8 @@ Snapshot takeSnapshot();
 void placeSnapshot(const Snapshot& snapshot);
 
 // Watches the calls the program makes in the current directory, from construction to
-// destruction, and keeps the state after each call that may change it.
+// destruction, and keeps the state after each call that may change it. For work on one thread:
+// the small data sets of the tests, which the run converts without a second thread.
 class SnapshotRecorder {
 public:
     SnapshotRecorder();
