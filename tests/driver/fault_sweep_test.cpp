@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -578,15 +579,25 @@ TEST_P(FaultSweepFrom, EveryFailureOfACheckChangesNothing)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(StartingStates, FaultSweepFrom, testing::ValuesIn(origins), [](const auto& origin) {
-    switch (origin.param) {
+const char* nameOf(Origin origin)
+{
+    switch (origin) {
     case Origin::theUser: return "TheUser";
     case Origin::runWithRenameat2: return "ARunWithRenameat2";
     case Origin::runWithLinkAndUnlink: return "ARunWithLinkAndUnlink";
     case Origin::runWithLinkAndNamedTemporaries: return "ARunWithLinkAndNamedTemporaries";
     }
     return "";
-});
+}
+
+// For GoogleTest, which names each test of the sweep by its origin.
+void PrintTo(Origin origin, std::ostream* out)
+{
+    *out << nameOf(origin);
+}
+
+INSTANTIATE_TEST_SUITE_P(StartingStates, FaultSweepFrom, testing::ValuesIn(origins),
+                         [](const auto& origin) { return nameOf(origin.param); });
 
 // A power loss after any call of a run or a restore on a file system without no-replace renames,
 // with what was not yet synced dropped (directory operations kept in their order): the restore
