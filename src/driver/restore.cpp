@@ -114,6 +114,7 @@ Refusal notTheConversion(const std::string& name, const std::string& keptName)
             "if the 1.10 file is what you want, move " + name + " away, then run `zumgrade --restore` again"};
 }
 
+// One restore, from its plan: each step in its order, and what it takes to undo them.
 class Restore {
 public:
     explicit Restore(RestorePlan plan) : plan_(std::move(plan)) {}
@@ -134,7 +135,7 @@ private:
     RenameLog renames_;
     std::optional<Bytes> configConversion_;
     std::vector<HeldFile> held_;
-    bool leftSomething_ = false;  // a file of ours could not be removed: status 1
+    bool leftSomething_ = false;  // a file held by an earlier restore was left in place: status 1
 };
 
 int Restore::stop(const Refusal& refusal)
