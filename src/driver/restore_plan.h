@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "inspect/file_type.h"
+#include "format/file_type.h"
 
 namespace zumgrade {
 
