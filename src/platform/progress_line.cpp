@@ -91,7 +91,11 @@ int columnsOf(const Line& l)
 void erase(Line& l)
 {
     if (l.shown > 0) {
-        writeAll(l.fd, "\r" + std::string(l.shown, ' ') + "\r");
+        // Built in place: g++ 12 at -O3 warns falsely (-Wrestrict) on "\r" + std::string(...).
+        std::string blank(l.shown + 2, ' ');
+        blank.front() = '\r';
+        blank.back() = '\r';
+        writeAll(l.fd, blank);
         l.shown = 0;
     }
 }
