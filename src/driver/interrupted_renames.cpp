@@ -1,50 +1,35 @@
 #include "driver/interrupted_renames.h"
 
 #include <cstdio>
-#include <string>
-#include <vector>
 
 #include "platform/case_blind_names.h"
 #include "platform/directory_updates.h"
 #include "platform/no_replace_rename.h"
 
 namespace zumgrade {
-namespace {
 
-struct Pair {
-    std::string name;
-    std::string keptName;
-};
-
-// The two names as they stand on disk, when each stands once and both are one file.
-bool findSecondName(std::string_view name, std::string_view keptName, Pair& pair)
+std::vector<SecondKeptName> secondKeptNamesTheRunRemoves()
 {
-    const std::vector<std::string> names = caseVariants(name);
-    const std::vector<std::string> keptNames = caseVariants(keptName);
-    if (names.size() != 1 || keptNames.size() != 1) {
-        return false;
+    std::vector<SecondKeptName> pairs;
+    for (const auto& [name, keptName] : {std::pair{"ZUMEK.CFG", "ZUMEK.C11"}, std::pair{"ZUMEK.ARE", "ZUMEK.A11"},
+                                         std::pair{"ZUMEK.NOD", "ZUMEK.N11"}}) {
+        const std::vector<std::string> keptNames = caseVariants(keptName);
+        if (keptNames.empty()) {
+            continue;
+        }
+        const std::vector<std::string> names = caseVariants(name);
+        bool same = false;
+        if (names.size() != 1 || keptNames.size() != 1 || !oneFile(names.front(), keptNames.front(), same) || !same) {
+            return {};  // a kept name that is a file of its own: the run stops there
+        }
+        pairs.push_back({name, names.front(), keptNames.front()});
     }
-    bool same = false;
-    pair = {names.front(), keptNames.front()};
-    return oneFile(pair.name, pair.keptName, same) && same;
-}
-
-}  // namespace
-
-bool keptNameIsSecondName(std::string_view name, std::string_view keptName)
-{
-    Pair pair;
-    return findSecondName(name, keptName, pair);
+    return pairs;
 }
 
 void removeSecondKeptNames()
 {
-    for (const auto& [name, keptName] : {std::pair{"ZUMEK.CFG", "ZUMEK.C11"}, std::pair{"ZUMEK.ARE", "ZUMEK.A11"},
-                                         std::pair{"ZUMEK.NOD", "ZUMEK.N11"}}) {
-        Pair pair;
-        if (!findSecondName(name, keptName, pair)) {
-            continue;
-        }
+    for (const SecondKeptName& pair : secondKeptNamesTheRunRemoves()) {
         // A failure leaves both names; the rename of the run then stops at the kept name taken.
         if (const Outcome removed = removeFile(pair.keptName); !removed) {
             std::fprintf(stderr, "zumgrade: %s and %s are one file under two names, and %s cannot be removed: %s\n",

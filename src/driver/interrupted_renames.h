@@ -5,15 +5,24 @@
 // file under both names. Such a pair holds nothing twice: removing one name finishes the step.
 #pragma once
 
-#include <string_view>
+#include <string>
+#include <vector>
 
 namespace zumgrade {
 
-// True when `name` and `keptName` (each found without regard to case) are two names of one file.
-bool keptNameIsSecondName(std::string_view name, std::string_view keptName);
+// An old data file under its own name and its kept name at once.
+struct SecondKeptName {
+    const char* dataFile;  // ZUMEK.CFG
+    std::string name;      // the data file's name on disk
+    std::string keptName;  // the kept name on disk, the one to remove
+};
 
-// For each old data file that stands under its own name and its kept name at once, removes the
-// kept name, so that the file stands as it did before the run, and says so on standard error.
+// The pairs that the run finishes before its renames, by removing the kept name: only where no
+// other kept name stands, so that the directory is then as before a run. Elsewhere the run stops
+// at the kept name that stands, and the restore, which sees the whole directory, finishes them.
+std::vector<SecondKeptName> secondKeptNamesTheRunRemoves();
+
+// Removes those kept names, and says so on standard error.
 void removeSecondKeptNames();
 
 }  // namespace zumgrade

@@ -218,8 +218,10 @@ void predictOutcome(CheckReport& report, const std::string& lockError)
         return stop(statusNotStarted, "the start", "a restore was cut short here: " + listedNames(held) + " left",
                     "`zumgrade --restore` finishes it");
     }
+    const std::vector<SecondKeptName> removedFirst = secondKeptNamesTheRunRemoves();
     for (const CheckedFile& file : report.files) {
-        if (keptNameIsSecondName(file.name, file.keptName)) {
+        if (std::any_of(removedFirst.begin(), removedFirst.end(),
+                        [&file](const SecondKeptName& pair) { return file.name == pair.dataFile; })) {
             continue;  // the run removes the kept name first: see removeSecondKeptNames
         }
         if (const auto obstacle = findRenameObstacle(file.name, file.keptName)) {

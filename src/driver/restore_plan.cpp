@@ -75,12 +75,14 @@ std::optional<Refusal> findNames(RestoreFile& file, const std::vector<std::strin
         }
     }
     // The data file's own name is the one kept: it is the name the file had before the run.
+    const bool keptFileFound = !file.kept.empty();
     for (const auto& [a, b] : {std::pair{&file.current, &file.kept}, std::pair{&file.current, &file.aside},
                                std::pair{&file.kept, &file.aside}}) {
         if (auto refusal = dropSecondName(file, *a, *b)) {
             return refusal;
         }
     }
+    file.keptFileUnderItsName = keptFileFound && file.kept.empty();
     if (!file.kept.empty()) {
         struct stat info;
         if (fs::stat(file.kept.c_str(), &info) != 0) {
@@ -166,9 +168,10 @@ std::optional<Refusal> planRestore(RestorePlan& plan)
         if (!file.kept.empty()) {
             continue;
         }
-        // Without its kept file, a data file that stands is either the old one not yet renamed
-        // by a run that was cut short at its renames, or one that an earlier restore renamed back.
-        const bool oldFileInPlace = !file.current.empty() && (plan.resuming || !newFilesWritten);
+        // Without its kept file, a data file that stands is the old one: not yet renamed by a run
+        // that was cut short at its renames, renamed back by an earlier restore, or the same file
+        // as its kept name, which a rename cut short left.
+        const bool oldFileInPlace = !file.current.empty() && (plan.resuming || !newFilesWritten || file.keptFileUnderItsName);
         if (!oldFileInPlace) {
             return keptFileMissing(file);
         }

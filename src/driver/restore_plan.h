@@ -30,6 +30,7 @@ struct RestoreFile {
     // Names that stand for the same file as another of these names, as a link-then-unlink rename
     // cut short between its steps leaves them: removing them loses nothing and finishes the step.
     std::vector<std::string> secondNames;
+    bool keptFileUnderItsName = false;  // the kept name was a second name of the data file's
 
     // The name the kept file goes back to: the one the new file had, or the upper-case name.
     std::string target() const;

@@ -5,7 +5,9 @@
 #include <cerrno>
 
 #include "platform/case_blind_names.h"
+#include "platform/directory_updates.h"
 #include "platform/file_system.h"
+#include "platform/path_parts.h"
 
 namespace zumgrade {
 
@@ -18,10 +20,16 @@ Outcome moveWithoutReplacing(const std::string& from, const std::string& to)
         return Outcome::failure(errno);
     }
     if (fs::link(from.c_str(), to.c_str()) == 0) {
-        if (fs::unlink(from.c_str()) == 0) {
-            return Outcome::success();
+        // The new name is made to last before the old one goes: a power loss may keep a later
+        // change of the directory and lose an earlier one, and the unlink alone would lose the file.
+        const std::string_view directory = splitPath(to).directory;
+        const Outcome synced = syncDirectory(directory.empty() ? "." : std::string(directory));
+        if (synced || synced.errorNumber() == EINVAL || synced.errorNumber() == ENOTSUP) {
+            if (fs::unlink(from.c_str()) == 0) {
+                return Outcome::success();
+            }
         }
-        const int err = errno;
+        const int err = synced ? errno : synced.errorNumber();
         fs::unlink(to.c_str());  // leave both names as they were
         return Outcome::failure(err);
     }

@@ -11,8 +11,9 @@ namespace zumgrade {
 
 // Moves the file named exactly `from` to the exact name `to`, unless something stands under `to`.
 // Where the kernel or the file system refuses the atomic no-replace rename, a hard link does the
-// same job (it fails when the target exists); where there are no hard links either, we check and
-// then rename. On failure both names are as they were.
+// same job (it fails when the target exists), synced to disk before the old name is removed;
+// where there are no hard links either, we check and then rename. On failure both names are as
+// they were.
 Outcome moveWithoutReplacing(const std::string& from, const std::string& to);
 
 // Which file the name `path` itself stands for (a symlink is not followed).

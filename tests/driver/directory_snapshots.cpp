@@ -101,7 +101,7 @@ SnapshotRecorder::SnapshotRecorder()
     for (const auto& [name, file] : takeSnapshot().names) {
         synced_[file.inode] = file.bytes;
     }
-    record();
+    record(true);
     fs::observeCalls([this](fs::Call call, fs::When when, int fd) {
         if (when != fs::When::after || !mayChangeTheDirectory(call)) {
             return;
@@ -112,7 +112,7 @@ SnapshotRecorder::SnapshotRecorder()
                 synced_[info.st_ino] = bytesOfDescriptor(fd);
             }
         }
-        record();
+        record(call == fs::Call::syncDirectory);
     });
 }
 
@@ -121,14 +121,86 @@ SnapshotRecorder::~SnapshotRecorder()
     fs::observeCalls({});
 }
 
-void SnapshotRecorder::record()
+namespace {
+
+// `state` with each file's bytes as of its last sync: what a power loss leaves of them.
+Snapshot withSyncedBytes(Snapshot state, const std::map<ino_t, Bytes>& synced)
+{
+    for (auto& [name, file] : state.names) {
+        const auto bytes = synced.find(file.inode);
+        file.bytes = bytes == synced.end() ? Bytes{} : bytes->second;
+    }
+    return state;
+}
+
+// The change of names from one state to the next, as one directory operation.
+struct NameChange {
+    std::vector<std::string> removed;
+    std::map<std::string, Snapshot::File> added;
+};
+
+NameChange changeBetween(const Snapshot& before, const Snapshot& after)
+{
+    NameChange change;
+    for (const auto& [name, file] : before.names) {
+        const auto now = after.names.find(name);
+        if (now == after.names.end() || now->second.inode != file.inode) {
+            change.removed.push_back(name);
+        }
+    }
+    for (const auto& [name, file] : after.names) {
+        const auto then = before.names.find(name);
+        if (then == before.names.end() || then->second.inode != file.inode) {
+            change.added[name] = file;
+        }
+    }
+    return change;
+}
+
+}  // namespace
+
+std::vector<Snapshot> SnapshotRecorder::afterPowerLossesInAnyOrder() const
+{
+    std::vector<Snapshot> states;
+    std::size_t base = 0;  // the step of the last sync of the directory
+    std::vector<NameChange> changes;
+    for (std::size_t step = 1; step < steps_.size(); ++step) {
+        NameChange change = changeBetween(steps_[step - 1].state, steps_[step].state);
+        if (!change.removed.empty() || !change.added.empty()) {
+            changes.push_back(std::move(change));
+        }
+        // A power loss now: any subset of the changes since the base lasted, in their order.
+        for (std::uint64_t lasted = 0; lasted < (std::uint64_t{1} << changes.size()); ++lasted) {
+            Snapshot state = steps_[base].state;
+            for (std::size_t i = 0; i < changes.size(); ++i) {
+                if ((lasted >> i & 1) == 0) {
+                    continue;
+                }
+                for (const std::string& name : changes[i].removed) {
+                    state.names.erase(name);
+                }
+                for (const auto& [name, file] : changes[i].added) {
+                    state.names[name] = file;
+                }
+            }
+            state = withSyncedBytes(std::move(state), steps_[step].synced);
+            if (std::find(states.begin(), states.end(), state) == states.end()) {
+                states.push_back(std::move(state));
+            }
+        }
+        if (steps_[step].directorySynced) {
+            base = step;
+            changes.clear();
+        }
+    }
+    return states;
+}
+
+void SnapshotRecorder::record(bool directorySynced)
 {
     Snapshot now = takeSnapshot();
-    Snapshot lost = now;
-    for (auto& [name, file] : lost.names) {
-        const auto synced = synced_.find(file.inode);
-        file.bytes = synced == synced_.end() ? Bytes{} : synced->second;
-    }
+    steps_.push_back({now, synced_, directorySynced});
+    Snapshot lost = withSyncedBytes(now, synced_);
     if (kills_.empty() || !(kills_.back() == now)) {
         kills_.push_back(std::move(now));
     }

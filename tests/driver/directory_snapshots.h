@@ -46,10 +46,20 @@ public:
     // that stood at the start count as synced), empty for a file never synced; directory
     // operations kept in their order.
     const std::vector<Snapshot>& afterPowerLosses() const { return powerLosses_; }
+    // As afterPowerLosses, but of the directory operations since the last sync of the directory
+    // (a name added, removed, or moved) any may have lasted and any not, each a whole operation.
+    std::vector<Snapshot> afterPowerLossesInAnyOrder() const;
 
 private:
-    void record();
+    void record(bool directorySynced);
 
+    // One step of the work: the directory after a call, and what was synced to disk by then.
+    struct Step {
+        Snapshot state;
+        std::map<ino_t, Bytes> synced;
+        bool directorySynced;
+    };
+    std::vector<Step> steps_;
     std::map<ino_t, Bytes> synced_;
     std::vector<Snapshot> kills_;
     std::vector<Snapshot> powerLosses_;

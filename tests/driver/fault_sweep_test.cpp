@@ -368,9 +368,24 @@ Known placeAndKnow(const Data& data)
     return {contents(test::takeSnapshot()), {}};
 }
 
+// How the work was cut short: which of the recorded states it may leave.
+using Ending = std::vector<Snapshot> (*)(const test::SnapshotRecorder&);
+std::vector<Snapshot> killedAnywhere(const test::SnapshotRecorder& recorder)
+{
+    return recorder.afterKills();
+}
+std::vector<Snapshot> powerLost(const test::SnapshotRecorder& recorder)
+{
+    return recorder.afterPowerLosses();
+}
+std::vector<Snapshot> powerLostInAnyOrder(const test::SnapshotRecorder& recorder)
+{
+    return recorder.afterPowerLossesInAnyOrder();
+}
+
 // Runs the whole program's run in an empty directory under `background` faults, recording the
 // states it goes through.
-std::vector<Snapshot> statesOfARun(const Data& data, const std::vector<Fault>& background, bool powerLoss)
+std::vector<Snapshot> statesOfARun(const Data& data, const std::vector<Fault>& background, Ending ending)
 {
     ScratchDir dir;
     placeOldFiles(data);
@@ -379,7 +394,7 @@ std::vector<Snapshot> statesOfARun(const Data& data, const std::vector<Fault>& b
     const RunResult run = runHere();
     fs::resetFaults();
     EXPECT_EQ(run.status, 0) << run.err;
-    return powerLoss ? recorder.afterPowerLosses() : recorder.afterKills();
+    return ending(recorder);
 }
 
 Snapshot convertedSnapshot(const Data& data, const std::function<void()>& change = [] {})
@@ -424,7 +439,7 @@ std::vector<StartingState> startingStates(const Data& data, Origin origin)
     // States that differ only in what a temporary holds are one state to a restore, which
     // removes temporaries without reading them.
     std::vector<Snapshot> seen;
-    const std::vector<Snapshot> killed = statesOfARun(data, background, false);
+    const std::vector<Snapshot> killed = statesOfARun(data, background, killedAnywhere);
     for (std::size_t i = 1; i < killed.size(); ++i) {
         Snapshot shape = killed[i];
         for (auto& [name, file] : shape.names) {
@@ -600,16 +615,17 @@ INSTANTIATE_TEST_SUITE_P(StartingStates, FaultSweepFrom, testing::ValuesIn(origi
                          [](const auto& origin) { return nameOf(origin.param); });
 
 // A power loss after any call of a run or a restore on a file system without no-replace renames,
-// with what was not yet synced dropped (directory operations kept in their order): the restore
-// puts every such state back as before the run, and the next run converts it or stops with
-// status 1, leaving it for the restore.
-TEST(FaultSweep, EveryStateAPowerLossLeavesIsPutRight)
+// with what was not yet synced dropped: the restore puts every such state back as before the
+// run, and the next run converts it or stops with status 1, leaving it for the restore. The
+// directory operations since the last sync of the directory last in their order, or (the second
+// test) any of them may last and any not.
+void checkEveryStateAPowerLossLeaves(Ending ending)
 {
     const Data data;
     const Known known = knownOf(data);
     std::vector<std::pair<std::string, Snapshot>> lost;
     for (const auto& [what, background] : {std::pair{"O_TMPFILE", &noReplaceMissing}, std::pair{"named temporaries", &noReplaceNorUnnamed}}) {
-        for (const Snapshot& state : statesOfARun(data, *background, true)) {
+        for (const Snapshot& state : statesOfARun(data, *background, ending)) {
             lost.emplace_back(std::string("a run (") + what + ")", state);
         }
     }
@@ -620,7 +636,7 @@ TEST(FaultSweep, EveryStateAPowerLossLeavesIsPutRight)
         test::SnapshotRecorder recorder;
         EXPECT_EQ(test::restoreHere().status, 0);
         fs::resetFaults();
-        for (const Snapshot& state : recorder.afterPowerLosses()) {
+        for (const Snapshot& state : ending(recorder)) {
             lost.emplace_back("a restore", state);
         }
     }
@@ -647,6 +663,16 @@ TEST(FaultSweep, EveryStateAPowerLossLeavesIsPutRight)
             EXPECT_TRUE(contents(test::takeSnapshot()) == known.beforeTheRun) << label << ", the restore after the next run";
         }
     }
+}
+
+TEST(FaultSweep, EveryStateAPowerLossLeavesIsPutRight)
+{
+    checkEveryStateAPowerLossLeaves(powerLost);
+}
+
+TEST(FaultSweep, EveryStateAPowerLossLeavesIsPutRightWhateverDirectoryChangesLasted)
+{
+    checkEveryStateAPowerLossLeaves(powerLostInAnyOrder);
 }
 
 }  // namespace
