@@ -1,5 +1,7 @@
 #include "driver/restore.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include "platform/directory_listing.h"
 #include "platform/directory_lock.h"
 #include "platform/directory_updates.h"
+#include "platform/file_system.h"
 #include "platform/no_replace_rename.h"
 #include "platform/progress_line.h"
 #include "platform/temporary_names.h"
@@ -210,7 +213,7 @@ std::optional<Refusal> Restore::holdNewFile(const RestoreFile& file)
         if (const Outcome looked = identityOf(held.privateName, moved); !looked) {
             return Refusal{"cannot look at " + held.privateName + ": " + looked.reason(), ""};
         }
-        if (!(moved == held.file.identity())) {
+        if (moved != held.file.identity()) {
             return Refusal{file.current + " was replaced while it was being moved aside", "run `zumgrade --restore` again"};
         }
     } else {
@@ -276,6 +279,14 @@ bool Restore::removeTemporaryFiles()
         if (!isTemporaryName(name)) {
             continue;
         }
+        struct stat info;
+        if (fs::lstat(name.c_str(), &info) != 0) {
+            std::fprintf(stderr, "zumgrade: cannot look at %s: %s\n", name.c_str(), Outcome::failure(errno).reason().c_str());
+            return false;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            continue;  // only a regular file can be one of ours
+        }
         std::printf("  Removing %s, left behind by a run that was stopped\n", name.c_str());
         if (const Outcome removed = removeFile(name); !removed) {
             std::fprintf(stderr, "zumgrade: cannot remove %s: %s\n", name.c_str(), removed.reason().c_str());
@@ -290,7 +301,7 @@ bool Restore::removeHeldFiles()
     bool removedAll = true;
     for (const HeldFile& held : held_) {
         FileIdentity standing;
-        if (const Outcome looked = identityOf(held.privateName, standing); !looked || !(standing == held.file.identity())) {
+        if (const Outcome looked = identityOf(held.privateName, standing); !looked || standing != held.file.identity()) {
             std::fprintf(stderr, "zumgrade: %s is no longer the file that was compared; it was left in place\n",
                          held.privateName.c_str());
             removedAll = false;
