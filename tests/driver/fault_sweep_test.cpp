@@ -587,8 +587,14 @@ TEST_P(FaultSweepFrom, EveryFailureOfACheckChangesNothing)
 {
     const Data data;
     for (const StartingState& start : startingStates(data, GetParam())) {
+        int statusWithoutFault = -1;
         sweepEveryCall(start, test::checkHere, [&](const RunResult& check, const std::string& label) {
+            if (statusWithoutFault < 0) {
+                statusWithoutFault = check.status;  // the sweep's first check has no fault
+            }
             EXPECT_TRUE(check.status >= 0 && check.status <= 4) << label << ": status " << check.status;
+            // A failure never makes a directory that the run would stop in look convertible.
+            EXPECT_TRUE(check.status != 0 || statusWithoutFault == 0) << label << "\n" << check.out;
             EXPECT_TRUE(test::sameFiles(test::takeSnapshot(), start.snapshot)) << label << ": the check changed the directory";
         });
     }
