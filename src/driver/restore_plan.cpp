@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 
 #include "driver/stop_reasons.h"
@@ -29,6 +30,12 @@ constexpr DataFile dataFiles[] = {
 };
 
 const std::string_view restoreAgain = "then run `zumgrade --restore` again";
+
+// True when `name` is the private name of a new file `dataFile` (any case) that a restore holds.
+bool isAsideNameOf(std::string_view name, std::string_view dataFile)
+{
+    return name.starts_with(asidePrefix) && equalIgnoringCase(name.substr(asidePrefix.size()), dataFile);
+}
 
 // The one name among `names`, or why there is more than one.
 std::optional<Refusal> pickOne(const std::vector<std::string>& names, std::string& picked)
@@ -61,12 +68,8 @@ std::optional<Refusal> dropSecondName(RestoreFile& file, const std::string& a, s
 std::optional<Refusal> findNames(RestoreFile& file, const std::vector<std::string>& names)
 {
     std::vector<std::string> asides;
-    for (const std::string& name : names) {
-        if (name.starts_with(asidePrefix) && equalIgnoringCase(std::string_view(name).substr(asidePrefix.size()), file.name)) {
-            asides.push_back(name);
-        }
-    }
-    std::sort(asides.begin(), asides.end());
+    std::copy_if(names.begin(), names.end(), std::back_inserter(asides),
+                 [&file](const std::string& name) { return isAsideNameOf(name, file.name); });
     for (const auto& [found, picked] : {std::pair{namesMatching(names, file.keptName), &file.kept},
                                          std::pair{namesMatching(names, file.name), &file.current},
                                          std::pair{asides, &file.aside}}) {
@@ -122,10 +125,8 @@ std::vector<std::string> filesHeldByAStoppedRestore()
 {
     std::vector<std::string> held;
     for (const std::string& name : listDirectory(".").names) {
-        if (name.starts_with(asidePrefix)
-            && std::any_of(std::begin(dataFiles), std::end(dataFiles), [&name](const DataFile& file) {
-                   return equalIgnoringCase(std::string_view(name).substr(asidePrefix.size()), file.name);
-               })) {
+        if (std::any_of(std::begin(dataFiles), std::end(dataFiles),
+                        [&name](const DataFile& file) { return isAsideNameOf(name, file.name); })) {
             held.push_back(name);
         }
     }
