@@ -87,32 +87,60 @@ void readAsTheRunWill(CheckedFile& file, const std::string& path)
     file.read = true;
 }
 
+// A file that cannot be opened or read for this walk counts as one the run cannot read: the
+// check has no other sight of it.
 void walkAsItStands(CheckedFile& file, const std::string& path)
 {
     const InputFile in = openForReading(path);
     if (in) {
         const ProgressTask walking(path, "checking record by record", in.size());
         file.findings = findInFile(in.get(), {file.kind, file.layout});
+    } else {
+        file.findings.error = in.openOutcome().reason();
+    }
+    // A configuration of another version fails the walk too, but its reading has told that.
+    if (!file.findings.walked && file.readError.empty()) {
+        file.read = false;
+        file.readError = file.findings.error;
     }
 }
 
 // The layout the run meets the file in: as its content tells, else as the configuration's (the
 // run reads an area or node file only beside a 1.10 configuration), else the 1.10 layout that the
-// run reads its kept name in.
-void chooseFileLayout(CheckedFile& file, const std::string& path, std::optional<Layout> configLayout)
+// run reads its kept name in. False, with the reason in `readError`, when the file could not be
+// opened or read to tell: the check then has no sight of it, as the run would have none.
+bool chooseFileLayout(CheckedFile& file, const std::string& path, std::optional<Layout> configLayout)
 {
-    if (!identifyDataFile(path, file.kind, file.content)) {
+    const Outcome identified = identifyDataFile(path, file.kind, file.content);
+    if (!identified) {
         file.content = ContentLayout{};
         file.content.kind = file.kind;
     }
     const LayoutChoice choice = chooseLayout(file.content, std::nullopt, configLayout, Layout::old110);
     file.layout = *choice.layout;
     file.layoutSource = choice.source;
+    if (!identified) {
+        file.readError = identified.reason();
+        return false;
+    }
+    return true;
 }
 
-void checkFile(CheckedFile& file, std::optional<Layout> configLayout)
+// The names that match `name` whatever their case; the first failure to read the directory is
+// kept in `listingError`.
+std::vector<std::string> namesOnDisk(const std::string& name, std::string& listingError)
 {
-    file.onDisk = caseVariants(file.name);
+    Outcome listing;
+    std::vector<std::string> names = caseVariants(name, &listing);
+    if (!listing && listingError.empty()) {
+        listingError = listing.reason();
+    }
+    return names;
+}
+
+void checkFile(CheckedFile& file, std::optional<Layout> configLayout, std::string& listingError)
+{
+    file.onDisk = namesOnDisk(file.name, listingError);
     file.layout = configLayout.value_or(Layout::old110);
     if (file.onDisk.size() != 1) {
         return;
@@ -128,7 +156,9 @@ void checkFile(CheckedFile& file, std::optional<Layout> configLayout)
     if (!file.regular) {
         return;
     }
-    chooseFileLayout(file, path, configLayout);
+    if (!chooseFileLayout(file, path, configLayout)) {
+        return;
+    }
     // Files of the new layout are only shown; the conversion reads the old one.
     if (file.kind == FileKind::config || file.layout == Layout::old110) {
         readAsTheRunWill(file, path);
@@ -214,6 +244,12 @@ void predictOutcome(CheckReport& report, const std::string& lockError)
     if (!lockError.empty()) {
         return stop(statusNotStarted, "the start", "cannot lock this directory (" + lockError + ")");
     }
+    if (!report.listingError.empty()) {
+        // The run finds no file in a directory it cannot read, and stops at its first rename.
+        const CheckedFile& first = report.files.front();
+        return stop(statusNotStarted, "renaming " + first.name + " to " + first.keptName,
+                    "cannot read this directory: " + report.listingError);
+    }
     if (const std::vector<std::string> held = filesHeldByAStoppedRestore(); !held.empty()) {
         return stop(statusNotStarted, "the start", "a restore was cut short here: " + listedNames(held) + " left",
                     "`zumgrade --restore` finishes it");
@@ -271,15 +307,10 @@ std::string CheckReport::outcomeLine() const
 CheckReport checkDirectory()
 {
     CheckReport report;
-    std::string lockError;
-    {
-        // Held only for this look: a check must not keep a real run out.
-        const DirectoryLock lock(".");
-        report.lockHeldByAnother = lock.heldByAnother();
-        if (!lock.held() && !lock.heldByAnother()) {
-            lockError = lock.outcome().reason();
-        }
-    }
+    // A look that takes no lock a run would have to wait for: a check never makes a run fail.
+    const LockLook lock = lookDirectoryLock(".");
+    report.lockHeldByAnother = lock.heldByAnother;
+    const std::string lockError = lock.outcome.reason();
     const struct {
         const char* name;
         const char* keptName;
@@ -295,22 +326,26 @@ CheckReport checkDirectory()
 
     // The configuration first, as in the run: the nodes take their defaults from it. A
     // configuration of the new layout means the other two are of it as well.
-    checkFile(report.files[0], std::nullopt);
+    checkFile(report.files[0], std::nullopt, report.listingError);
     const bool converted = report.files[0].versionMajor == 1 && report.files[0].versionMinor == 3;
     for (std::size_t i = 1; i < report.files.size(); ++i) {
-        checkFile(report.files[i], converted ? Layout::current122P : Layout::old110);
+        checkFile(report.files[i], converted ? Layout::current122P : Layout::old110, report.listingError);
     }
     for (const CheckedFile& file : report.files) {
-        for (const std::string& name : caseVariants(file.keptName)) {
+        for (const std::string& name : namesOnDisk(file.keptName, report.listingError)) {
             report.keptNamesTaken.push_back(name);
         }
         for (const std::string& name : {file.name, file.keptName}) {
-            if (std::vector<std::string> twins = caseVariants(name); twins.size() > 1) {
+            if (std::vector<std::string> twins = namesOnDisk(name, report.listingError); twins.size() > 1) {
                 report.caseTwins.push_back(std::move(twins));
             }
         }
     }
-    report.staleTemporaries = findTemporaries(".");
+    Outcome listing;
+    report.staleTemporaries = findTemporaries(".", &listing);
+    if (!listing && report.listingError.empty()) {
+        report.listingError = listing.reason();
+    }
     predictOutcome(report, lockError);
     if (report.stopsAt.empty()) {
         noteDropping(report);

@@ -43,6 +43,7 @@ struct CheckReport {
     std::vector<std::vector<std::string>> caseTwins;
     std::vector<std::string> staleTemporaries;
     bool lockHeldByAnother = false;
+    std::string listingError;  // why the directory could not be read, when it could not
     // The outcome: status 0 and no stop when the run would convert the directory.
     int status = 0;
     std::string stopsAt;  // "renaming ZUMEK.CFG to ZUMEK.C11"
@@ -53,8 +54,8 @@ struct CheckReport {
     std::string outcomeLine() const;
 };
 
-// Looks at the directory and reads the three files in place: no rename, no write. Takes the
-// directory's lock only to see whether another run holds it, and lets it go at once.
+// Looks at the directory and reads the three files in place: no rename, no write. Looks at the
+// directory's lock without keeping a run out (see lookDirectoryLock).
 CheckReport checkDirectory();
 
 // Prints the report (as text, or as one JSON document) on standard output, and returns the

@@ -1,7 +1,5 @@
 #include "driver/restore.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -15,10 +13,8 @@
 #include "driver/restore_plan.h"
 #include "driver/stop_reasons.h"
 #include "platform/data_file.h"
-#include "platform/directory_listing.h"
 #include "platform/directory_lock.h"
 #include "platform/directory_updates.h"
-#include "platform/file_system.h"
 #include "platform/no_replace_rename.h"
 #include "platform/progress_line.h"
 #include "platform/temporary_names.h"
@@ -269,24 +265,14 @@ std::optional<Refusal> Restore::renameKeptFiles()
 // With the lock held, no live run owns a temporary of ours here.
 bool Restore::removeTemporaryFiles()
 {
-    const DirectoryListing listing = listDirectory(".");
-    if (!listing.outcome) {
-        std::fprintf(stderr, "zumgrade: cannot read this directory for temporary files left behind: %s\n",
-                     listing.outcome.reason().c_str());
+    Outcome listing;
+    const std::vector<std::string> temporaries = findTemporaries(".", &listing);
+    if (!listing) {
+        std::fprintf(stderr, "zumgrade: cannot look for temporary files left behind: %s\n",
+                     listing.reason().c_str());
         return false;
     }
-    for (const std::string& name : listing.names) {
-        if (!isTemporaryName(name)) {
-            continue;
-        }
-        struct stat info;
-        if (fs::lstat(name.c_str(), &info) != 0) {
-            std::fprintf(stderr, "zumgrade: cannot look at %s: %s\n", name.c_str(), Outcome::failure(errno).reason().c_str());
-            return false;
-        }
-        if (!S_ISREG(info.st_mode)) {
-            continue;  // only a regular file can be one of ours
-        }
+    for (const std::string& name : temporaries) {
         std::printf("  Removing %s, left behind by a run that was stopped\n", name.c_str());
         if (const Outcome removed = removeFile(name); !removed) {
             std::fprintf(stderr, "zumgrade: cannot remove %s: %s\n", name.c_str(), removed.reason().c_str());

@@ -60,13 +60,20 @@ std::string listedNames(const std::vector<std::string>& names)
 
 std::optional<RenameObstacle> findRenameObstacle(std::string_view from, std::string_view to)
 {
-    const std::vector<std::string> kept = caseVariants(to);
+    Outcome listing;
+    const std::vector<std::string> kept = caseVariants(to, &listing);
+    std::vector<std::string> sources;
+    if (listing) {
+        sources = caseVariants(from, &listing);
+    }
+    if (!listing) {
+        return RenameObstacle{"cannot read this directory: " + listing.reason(), ""};
+    }
     if (!kept.empty()) {
         return RenameObstacle{
             listedNames(kept) + (kept.size() == 1 ? " already exists" : " already exist"),
             "this directory was converted before, or a run was cut short: `zumgrade --check` tells which"};
     }
-    const std::vector<std::string> sources = caseVariants(from);
     if (sources.empty()) {
         return RenameObstacle{std::string(from) + " is missing",
                               "run zumgrade where ZUMEK.CFG, ZUMEK.ARE and ZUMEK.NOD are, or name that directory with -C"};
@@ -76,7 +83,14 @@ std::optional<RenameObstacle> findRenameObstacle(std::string_view from, std::str
                               "keep the one that holds the data under that name, move the other away, then run zumgrade again"};
     }
     struct stat info;
-    if (stat(sources.front().c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    if (stat(sources.front().c_str(), &info) != 0) {
+        // The name stands, so a missing file is a symlink's target; a loop gives ELOOP.
+        const int err = errno;
+        return RenameObstacle{sources.front() + (err == ENOENT ? " is a symlink to a file that does not exist"
+                                                               : " cannot be looked at (" + Outcome::failure(err).reason() + ")"),
+                              "put the data file itself under that name (a symlink to it will do)"};
+    }
+    if (!S_ISREG(info.st_mode)) {
         return RenameObstacle{sources.front() + " is not a regular file",
                               "put the data file itself under that name (a symlink to it will do)"};
     }

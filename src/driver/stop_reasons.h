@@ -22,9 +22,10 @@ struct RenameObstacle {
     std::string next;  // the next step; may be empty
 };
 
-// Looks at the directory for what stops renaming `from` to `to`: the kept name taken, the file
-// missing, two names that differ only in case, not a regular file, no permission to rename in
-// the directory. Nothing when none of these is seen.
+// Looks at the directory for what stops renaming `from` to `to`: a directory that cannot be
+// read, the kept name taken, the file missing, two names that differ only in case, a name that
+// cannot be followed (a dangling symlink, a loop), not a regular file, no permission to rename
+// in the directory. Nothing when none of these is seen.
 std::optional<RenameObstacle> findRenameObstacle(std::string_view from, std::string_view to);
 
 // After a rename of the run failed with `outcome`: "zumgrade: cannot rename FROM to TO: why",

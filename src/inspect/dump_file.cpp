@@ -1,9 +1,11 @@
 #include "inspect/dump_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <optional>
 
 #include "inspect/canonical_walk.h"
@@ -13,6 +15,8 @@
 #include "inspect/text_form.h"
 #include "platform/case_blind_names.h"
 #include "platform/data_file.h"
+#include "platform/file_system.h"
+#include "platform/outcome.h"
 
 namespace zumgrade {
 
@@ -44,20 +48,57 @@ int dumpStream(std::FILE* in, std::string_view name, FileType type, const DumpOp
     } else {
         sink = &text.emplace(out);
     }
-    const WalkResult result =
-        options.canonical ? walkCanonical(in, type, *sink, error) : walkFile(in, type, *sink, error);
+    WalkResult result = WalkResult::failed;
+    try {
+        result = options.canonical ? walkCanonical(in, type, *sink, error) : walkFile(in, type, *sink, error);
+    } catch (const std::bad_alloc&) {
+        error = notEnoughMemory().reason();
+    }
     if (result == WalkResult::failed && json && json->started()) {
         json->endFile();  // what was written stays a whole document
     }
     return statusOf(result);
 }
 
+namespace {
+
+// Opens `path` for reading without waiting: a FIFO (or a symlink to one) would hang a plain open
+// until a writer came. Only what fstat then shows to be a regular file is kept open.
+FilePtr openRegularFile(const std::string& path, std::string& error)
+{
+    const int fd = fs::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return nullptr;
+    }
+    struct stat status {};
+    if (fstat(fd, &status) != 0) {
+        error = std::strerror(errno);
+        fs::close(fd);
+        return nullptr;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        error = "not a regular file";
+        fs::close(fd);
+        return nullptr;
+    }
+    // Reads of a regular file never wait, with or without the flag.
+    FilePtr file(fdopen(fd, "rb"));
+    if (!file) {
+        error = std::strerror(errno);
+        fs::close(fd);
+    }
+    return file;
+}
+
+}  // namespace
+
 int dumpFile(const std::string& path, FileType type, const DumpOptions& options, OutputBuffer& out,
              std::string& error)
 {
+    struct stat exists {};
     std::string name = path;
-    FilePtr file(std::fopen(name.c_str(), "rb"));
-    if (!file && errno == ENOENT) {
+    if (lstat(path.c_str(), &exists) != 0 && errno == ENOENT) {
         const ResolvedName resolved = resolveCaseBlind(path);
         if (resolved.lookup == NameLookup::ambiguous) {
             error = "no such file, and several whose names differ from it only in case";
@@ -65,22 +106,10 @@ int dumpFile(const std::string& path, FileType type, const DumpOptions& options,
         }
         if (resolved.lookup == NameLookup::found) {
             name = resolved.name;
-            file.reset(std::fopen(name.c_str(), "rb"));
-        } else {
-            errno = ENOENT;
         }
     }
+    const FilePtr file = openRegularFile(name, error);
     if (!file) {
-        error = std::strerror(errno);
-        return dumpFailed;
-    }
-    struct stat status {};
-    if (fstat(fileno(file.get()), &status) != 0) {
-        error = std::strerror(errno);
-        return dumpFailed;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        error = "not a regular file";
         return dumpFailed;
     }
     std::setvbuf(file.get(), nullptr, _IOFBF, std::size_t{1} << 18);

@@ -24,12 +24,14 @@ inline constexpr int dumpDamaged = 1;
 inline constexpr int dumpFailed = 2;
 
 // Shows the file open for binary reading at its start, named `name`, as a file of `type`.
-// For dumpFailed, `error` tells why.
+// For dumpFailed, `error` tells why: a read error, a configuration of another version, or too
+// little memory.
 int dumpStream(std::FILE* in, std::string_view name, FileType type, const DumpOptions& options,
                OutputBuffer& out, std::string& error);
 
-// Opens `path` (a regular file; when no file has the name as given, the one whose name differs
-// only in case) and shows it.
+// Opens `path` (when no file has the name as given, the one whose name differs only in case) and
+// shows it. Anything but a regular file, symlinks followed, is refused (dumpFailed) without
+// waiting: the open never blocks, and what it opened is looked at before a byte is read.
 int dumpFile(const std::string& path, FileType type, const DumpOptions& options, OutputBuffer& out,
              std::string& error);
 

@@ -80,30 +80,64 @@ void JsonForm::beginRecord(const RecordHeading& heading)
 
 void JsonForm::beginList(std::string_view name, int)
 {
-    Json& list = record_[name];
-    list = Json::array();
-    list_ = &list;
+    // The list goes out entry by entry, so that a list of any length needs the memory of one
+    // entry: first the record so far without its closing brace, then the list's opening.
+    std::string head = record_.dump();
+    head.pop_back();
+    start();
+    out_.append(firstElement_ ? "\n" : ",\n");
+    firstElement_ = false;
+    out_.append(head);
+    out_.append(',');
+    out_.append(Json(name).dump());
+    out_.append(":[");
+    streaming_ = true;
+    listOpen_ = true;
+    firstEntry_ = true;
 }
 
 void JsonForm::listEntry(std::uint64_t, std::uint8_t marker, const NetAddress& address)
 {
+    if (!firstEntry_) {
+        out_.append(',');
+    }
+    firstEntry_ = false;
     if (marker == 1) {
-        list_->push_back(addressJson(address));
+        out_.append(Json(addressJson(address)).dump());
     } else {
         Json entry;
         entry["address"] = addressJson(address);
         entry["marker"] = marker;
-        list_->push_back(std::move(entry));
+        out_.append(entry.dump());
     }
+    out_.flushWhenFull();
 }
 
-void JsonForm::endList() { list_ = nullptr; }
+void JsonForm::endList()
+{
+    out_.append(']');
+    listOpen_ = false;
+}
 
 void JsonForm::endRecord()
 {
-    writeElement(record_);
+    if (streaming_) {
+        finishStreamedRecord();
+    } else {
+        writeElement(record_);
+    }
     open_.clear();
     out_.flushWhenFull();
+}
+
+// Closes a record whose list was written as it came.
+void JsonForm::finishStreamedRecord()
+{
+    if (listOpen_) {
+        endList();  // the walk stopped inside the list
+    }
+    out_.append('}');
+    streaming_ = false;
 }
 
 void JsonForm::damage(const DamageFound& found)
@@ -113,6 +147,9 @@ void JsonForm::damage(const DamageFound& found)
 
 void JsonForm::endFile()
 {
+    if (streaming_) {
+        finishStreamedRecord();  // what was written of it stays a whole element
+    }
     start();
     out_.append("\n],\"damage\":");
     out_.append(damage_.dump());

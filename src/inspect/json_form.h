@@ -10,7 +10,8 @@
 // arrays; blocks are strings of hex digits; nested records (the configuration's slots) arrays of
 // objects. Each DAMAGE is {"record", "number", "offset", "reason"}; a walk ends at its damage, so
 // the array follows the records. Each record is made by the JSON library and written as soon as
-// it is complete.
+// it is complete; a record's list is written entry by entry as it comes, so that memory stays that
+// of one entry however long the list is.
 #pragma once
 
 #include <string_view>
@@ -47,6 +48,7 @@ public:
 private:
     void start();
     void writeElement(const Json& element);
+    void finishStreamedRecord();
     Json& current() { return *open_.back(); }
 
     OutputBuffer& out_;
@@ -54,7 +56,9 @@ private:
     bool started_ = false;
     Json record_;
     std::vector<Json*> open_;  // the record, then the nested record being filled
-    Json* list_ = nullptr;
+    bool streaming_ = false;  // the record's head and list are being written as they come
+    bool listOpen_ = false;
+    bool firstEntry_ = true;
     bool firstElement_ = true;
     Json damage_ = Json::array();
 };

@@ -34,8 +34,9 @@ public:
     }
     std::size_t size() const { return buffer_.size(); }
 
-    // Hands on what is gathered once there is enough of it; called between records, so that a
-    // line is never split between writes.
+    // Hands on what is gathered once there is enough of it; called between records and between
+    // the entries of a list, so that a text line is never split between writes and a long list
+    // is not gathered whole.
     void flushWhenFull()
     {
         if (buffer_.size() >= flushSize) {

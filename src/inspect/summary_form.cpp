@@ -7,19 +7,6 @@
 
 namespace zumgrade {
 
-namespace {
-
-// How many elements of `keys` repeat an earlier one.
-template <typename Key>
-std::uint64_t repeatsAmong(std::vector<Key>& keys)
-{
-    std::sort(keys.begin(), keys.end());
-    const auto distinct = std::unique(keys.begin(), keys.end());
-    return static_cast<std::uint64_t>(keys.end() - distinct);
-}
-
-}  // namespace
-
 SummaryForm::SummaryForm(OutputBuffer& out, std::string_view fileName, FileType type, bool json)
     : out_(out), fileName_(fileName), type_(type), json_(json)
 {
@@ -34,9 +21,9 @@ void SummaryForm::beginRecord(const RecordHeading& heading)
     ++counts_.records;
     if (!heading.tag.empty()) {
         const auto end = std::find(heading.tag.begin(), heading.tag.end(), std::uint8_t{0});
-        tags_.emplace_back(heading.tag.begin(), end);
+        tags_.add(std::string(heading.tag.begin(), end));
     } else if (heading.address != nullptr) {
-        nodeKeys_.push_back(addressOrderKey(*heading.address));
+        nodeKeys_.add(addressOrderKey(*heading.address));
     }
 }
 
@@ -73,7 +60,7 @@ void SummaryForm::damage(const DamageFound& found)
 
 void SummaryForm::endFile()
 {
-    counts_.repeatedRecords = repeatsAmong(tags_) + repeatsAmong(nodeKeys_);
+    counts_.repeatedRecords = tags_.repeats() + nodeKeys_.repeats();
 
     struct Line {
         std::string_view name;

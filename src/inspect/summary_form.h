@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "address/address_list.h"
+#include "inspect/distinct_keys.h"
 #include "inspect/dump_sink.h"
 #include "format/file_type.h"
 #include "inspect/json_vocabulary.h"
@@ -53,8 +54,8 @@ private:
     FileType type_;
     bool json_;
     FileCounts counts_;
-    std::vector<std::string> tags_;       // areas: every tag, for counting repeats at the end
-    std::vector<std::uint64_t> nodeKeys_; // nodes: every address key
+    DistinctKeys<std::string> tags_;       // areas: their tags, for counting repeats at the end
+    DistinctKeys<std::uint64_t> nodeKeys_; // nodes: their address keys
     AddressList list_;                    // the current list as the conversion keeps it
     int keepSorted_ = 0;
     Json damage_ = Json::array();         // for the JSON form

@@ -227,6 +227,7 @@ void TextForm::listEntry(std::uint64_t, std::uint8_t marker, const NetAddress& a
         out_.append(')');
     }
     out_.append('\n');
+    out_.flushWhenFull();  // a long list is handed on as it comes, a whole line at a time
 }
 
 void TextForm::endList()

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <span>
 #include <utility>
 
+#include "nodes/address_key_set.h"
 #include "platform/atomic_file.h"
 #include "platform/data_file.h"
 
@@ -16,6 +18,9 @@ namespace {
 // The records are written straight from the list, this many at a time: a block small enough to
 // stay in the cache between emptying its link slots and writing it.
 constexpr std::ptrdiff_t recordsPerBlock = 1024;
+
+// Records read at a time: 1.2 MB.
+constexpr std::size_t recordsPerRead = 4096;
 
 }  // namespace
 
@@ -70,8 +75,44 @@ NodeList readNodeDatabase(ReadReport& report)
 
 NodeList readNodeDatabase(std::FILE* file)
 {
-    // Every byte of a record comes from the file, so no defaults are needed.
-    return nodeListOf(readWholeFile<NodeRecord>(file));
+    // Every byte of a record comes from the file, so no defaults are needed. The file is read a
+    // block at a time and a record whose address came before is dropped as it comes, so memory
+    // follows the records kept, never the file's size (a sparse file of zeros keeps one).
+    std::vector<NodeRecord> kept;
+    try {
+        // Room for every record the file holds, so that the records are never moved as they
+        // come; only what is filled takes memory. Where the room cannot be had, the vector grows.
+        kept.reserve(bytesLeftIn(file) / sizeof(NodeRecord));
+    } catch (const std::bad_alloc&) {
+    }
+    std::vector<NodeRecord> block(recordsPerRead);
+    AddressKeySet seen;
+    bool inOrder = true;  // so far each address above the one before: no set needed yet
+    std::uint64_t lastKey = 0;
+    for (std::size_t got; (got = std::fread(block.data(), sizeof(NodeRecord), block.size(), file)) > 0;) {
+        for (const NodeRecord& record : std::span(block).first(got)) {
+            const std::uint64_t key = addressOrderKey(record.address);
+            if (inOrder && (kept.empty() || key > lastKey)) {
+                lastKey = key;
+                kept.push_back(record);
+                continue;
+            }
+            if (inOrder && key == lastKey) {
+                continue;  // a repeat of the record before
+            }
+            if (inOrder) {
+                inOrder = false;
+                seen.reserve(kept.size());
+                for (const NodeRecord& earlier : kept) {
+                    seen.insert(addressOrderKey(earlier.address));
+                }
+            }
+            if (seen.insert(key)) {
+                kept.push_back(record);
+            }
+        }
+    }
+    return nodeListOf(std::move(kept));
 }
 
 }  // namespace zumgrade

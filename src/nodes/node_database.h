@@ -30,7 +30,8 @@ bool writeNodeList(NodeList& list, std::FILE* out);
 
 // Reads the node database into a node list: every whole record, in address order, the first of
 // several with the same address kept; a final part record is dropped. Empty when the file cannot
-// be opened.
+// be opened. A repeat is dropped as it is read, so memory follows the records kept, not the
+// file's size.
 NodeList readNodeDatabase();
 
 // As above, and tells in `report` what became of the reading: a failure to open or to read the

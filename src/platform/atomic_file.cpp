@@ -225,7 +225,7 @@ void AtomicFileWriter::discard()
     }
 }
 
-// Owner and group first: changing them may clear the set-id bits that the mode then sets.
+// Owner and group first, then the mode, which a change of owner may otherwise alter.
 bool AtomicFileWriter::giveAttributes()
 {
     if (!like_) {
@@ -249,9 +249,9 @@ bool AtomicFileWriter::giveAttributes()
                      finalName_.c_str(), lost.c_str(), Outcome::failure(err).reason().c_str(),
                      describeOwner(now.st_uid, now.st_gid).c_str());
     }
-    // Set-id bits are kept only for the owner and group they were meant for.
-    const mode_t mode = like_->mode & (ownerKept && groupKept ? 07777 : 0777);
-    if (fs::changeMode(sink_.fd, mode) != 0) {
+    // The permission bits only: a data file is never set-user-id, set-group-id or sticky, whatever
+    // the file it replaces was (a symlink may lend the mode of any file).
+    if (fs::changeMode(sink_.fd, like_->mode & 0777) != 0) {
         fail(errno);
         return false;
     }

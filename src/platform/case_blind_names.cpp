@@ -28,42 +28,42 @@ ResolvedName resolveCaseBlind(std::string_view path)
     const std::string dirPart(parts.directory);
     const std::string_view base = parts.name;
 
-    ResolvedName result{NameLookup::notFound, std::string(path)};
+    ResolvedName result{NameLookup::notFound, std::string(path), {}};
     if (base.empty() || base == "." || base == "..") {
         return result;
     }
 
-    const DirectoryHandle dir = openDirectory(dirPart.empty() ? "." : dirPart.c_str());
-    if (!dir) {
+    std::vector<std::string> matches;
+    result.listing = readEntries(dirPart.empty() ? "." : dirPart.c_str(), [&](const dirent& entry) {
+        if (equalIgnoringCase(entry.d_name, base)) {
+            matches.push_back(dirPart + entry.d_name);
+        }
+    });
+    if (!result.listing || matches.empty()) {
         return result;
     }
-    int matches = 0;
-    while (const dirent* entry = fs::readDirectory(dir.get())) {
-        if (!equalIgnoringCase(entry->d_name, base)) {
-            continue;
-        }
-        if (++matches > 1) {
-            return {NameLookup::ambiguous, std::string(path)};
-        }
-        result = {NameLookup::found, dirPart + entry->d_name};
+    if (matches.size() > 1) {
+        return {NameLookup::ambiguous, std::string(path), {}};
     }
-    return result;
+    return {NameLookup::found, std::move(matches.front()), {}};
 }
 
-std::vector<std::string> caseVariants(std::string_view path)
+std::vector<std::string> caseVariants(std::string_view path, Outcome* listing)
 {
     const PathParts parts = splitPath(path);
     const std::string dirPart(parts.directory);
     const std::string_view base = parts.name;
     std::vector<std::string> variants;
-    const DirectoryHandle dir = openDirectory(dirPart.empty() ? "." : dirPart.c_str());
-    if (!dir || base.empty() || base == "." || base == "..") {
-        return variants;
-    }
-    while (const dirent* entry = fs::readDirectory(dir.get())) {
-        if (equalIgnoringCase(entry->d_name, base)) {
-            variants.push_back(dirPart + entry->d_name);
+    Outcome read = readEntries(dirPart.empty() ? "." : dirPart.c_str(), [&](const dirent& entry) {
+        if (!base.empty() && base != "." && base != ".." && equalIgnoringCase(entry.d_name, base)) {
+            variants.push_back(dirPart + entry.d_name);
         }
+    });
+    if (!read) {
+        variants.clear();
+    }
+    if (listing != nullptr) {
+        *listing = std::move(read);
     }
     std::sort(variants.begin(), variants.end());
     return variants;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/outcome.h"
+
 namespace zumgrade {
 
 enum class NameLookup {
@@ -21,16 +23,20 @@ enum class NameLookup {
 struct ResolvedName {
     NameLookup lookup = NameLookup::notFound;
     std::string name;
+    Outcome listing;  // notFound: why the directory could not be read, if that was why
 };
 
 // Looks up the last component of `path` in its directory (the current directory when the path has
-// no slash) without regard to ASCII case. A failure to read the directory counts as not found.
+// no slash) without regard to ASCII case. A failure to read the directory counts as not found,
+// with its reason in `listing`.
 ResolvedName resolveCaseBlind(std::string_view path);
 
 // The paths of every entry of the directory whose name matches the last component of `path`
 // without regard to ASCII case, sorted; two or more make the name ambiguous. Empty when none
-// matches or the directory cannot be read.
-std::vector<std::string> caseVariants(std::string_view path);
+// matches or the directory cannot be read whole; `listing`, when given, then receives the
+// reason the directory could not be opened or read (success otherwise), so that a failure is
+// never taken for "no such name".
+std::vector<std::string> caseVariants(std::string_view path, Outcome* listing = nullptr);
 
 // True when the two names are equal but for ASCII case.
 bool equalIgnoringCase(std::string_view a, std::string_view b);

@@ -96,7 +96,7 @@ struct ReadReport {
 // Opens an existing regular file for binary reading, whatever the case of its name. Not open
 // (openOutcome() tells why) when no file matches, when two names match that differ only in case,
 // when the file is not a regular file once symlinks are followed (refused before it is opened),
-// or when it cannot be opened.
+// when it cannot be opened, or when the directory cannot be read to look for it.
 InputFile openForReading(std::string_view name);
 
 // As openForReading, for the exact name `path`, without a look at other cases of it.

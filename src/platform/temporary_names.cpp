@@ -1,9 +1,12 @@
 #include "platform/temporary_names.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <random>
 
+#include "platform/case_blind_names.h"
 #include "platform/directory_handle.h"
 #include "platform/file_system.h"
 #include "platform/path_parts.h"
@@ -34,29 +37,45 @@ std::string temporaryNameFor(std::string_view finalName)
     return name;
 }
 
-bool isTemporaryName(std::string_view entryName)
+bool isTemporaryName(std::string_view entryName, std::span<const std::string_view> finalNames)
 {
-    // The prefix, a final name of at least one character, a dash, six random characters.
-    if (entryName.size() < prefix.size() + 2 + randomLength || !entryName.starts_with(prefix)
-        || entryName.find('/') != std::string_view::npos) {
+    if (!entryName.starts_with(prefix) || entryName.size() < prefix.size() + 1 + randomLength) {
         return false;
     }
+    const std::string_view finalName = entryName.substr(prefix.size(), entryName.size() - prefix.size() - 1 - randomLength);
     const std::string_view tail = entryName.substr(entryName.size() - randomLength - 1);
-    return tail[0] == '-' && std::all_of(tail.begin() + 1, tail.end(), isAlphanumeric);
+    return tail[0] == '-' && std::all_of(tail.begin() + 1, tail.end(), isAlphanumeric)
+           && std::any_of(finalNames.begin(), finalNames.end(),
+                          [finalName](std::string_view name) { return equalIgnoringCase(finalName, name); });
 }
 
-std::vector<std::string> findTemporaries(const std::string& directory)
+std::vector<std::string> findTemporaries(const std::string& directory, Outcome* listing)
 {
     std::vector<std::string> found;
-    const DirectoryHandle dir = openDirectory(directory.c_str());
-    if (!dir) {
-        return found;
-    }
     const std::string dirPart = directory == "." ? std::string() : directory + "/";
-    while (const dirent* entry = fs::readDirectory(dir.get())) {
-        if (isTemporaryName(entry->d_name)) {
-            found.push_back(dirPart + entry->d_name);
+    Outcome looked;  // the first entry of our pattern that could not be looked at
+    Outcome read = readEntries(directory.c_str(), [&](const dirent& entry) {
+        if (!isTemporaryName(entry.d_name)) {
+            return;
         }
+        // Not followed: a symlink of that name is not a file of ours, whatever it points to.
+        const std::string path = dirPart + entry.d_name;
+        struct stat info;
+        if (fs::lstat(path.c_str(), &info) != 0) {
+            if (errno != ENOENT && looked.ok()) {
+                looked = Outcome::failure(errno);
+            }
+        } else if (S_ISREG(info.st_mode)) {
+            found.push_back(path);
+        }
+    });
+    if (!read) {
+        found.clear();
+    } else if (!looked) {
+        read = looked;
+    }
+    if (listing != nullptr) {
+        *listing = std::move(read);
     }
     std::sort(found.begin(), found.end());
     return found;
@@ -65,7 +84,7 @@ std::vector<std::string> findTemporaries(const std::string& directory)
 Outcome removeTemporaries(const std::string& directory, std::vector<std::string>* removed)
 {
     Outcome result;
-    for (const std::string& path : findTemporaries(directory)) {
+    for (const std::string& path : findTemporaries(directory, &result)) {
         if (fs::unlink(path.c_str()) == 0) {
             if (removed != nullptr) {
                 removed->push_back(path);

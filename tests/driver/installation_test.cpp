@@ -16,6 +16,7 @@
 #include "platform/directory_lock.h"
 #include "run_output.h"
 #include "sample_data/old_data_set.h"
+#include "support/address_space_limit.h"
 #include "support/file_size_limit.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
@@ -225,13 +226,7 @@ TEST(Installation, AStoppedRunHasShownHowFarItGotAndLeftNoLitter)
     EXPECT_EQ(directoryEntries(), (Names{"ZUMEK.A11", "ZUMEK.C11", "ZUMEK.CFG", "ZUMEK.N11"}));
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool addressSpaceCanBeLimited = false;  // the sanitizer's shadow memory needs terabytes
-#elif defined(__has_feature)
-constexpr bool addressSpaceCanBeLimited = !__has_feature(address_sanitizer);
-#else
-constexpr bool addressSpaceCanBeLimited = true;
-#endif
+using test::addressSpaceCanBeLimited;
 
 // An old node file of `count` records: record i has the address 1:(i / 1000)/(i % 1000), or all
 // the same address when `repeated`.
@@ -253,10 +248,7 @@ void writeNodeFile(std::size_t count, bool repeated)
 
 test::RunOptions withAddressSpace(rlim_t bytes)
 {
-    return {.input = {}, .fileSizeLimit = {}, .inChild = [bytes] {
-                const rlimit rl{bytes, bytes};
-                setrlimit(RLIMIT_AS, &rl);
-            }};
+    return {.input = {}, .fileSizeLimit = {}, .inChild = [bytes] { test::limitAddressSpace(bytes); }};
 }
 
 constexpr rlim_t smallAddressSpace = rlim_t{96} << 20;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,7 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "directory_state.h"
+#include "driver/pre_flight_check.h"
 #include "platform/directory_lock.h"
+#include "platform/file_system.h"
 #include "support/run_program.h"
 
 namespace zumgrade {
@@ -83,6 +86,32 @@ std::vector<Case> cases()
                    "ZUMEK.NOD to ZUMEK.N11"});
     all.push_back({"a FIFO", [] { placeSampleFiles(); unlink("ZUMEK.CFG"); mkfifo("ZUMEK.CFG", 0644); }, 1,
                    "zumgrade would stop with status 1 because ZUMEK.CFG is not a regular file, at renaming ZUMEK.CFG to ZUMEK.C11"});
+    // Names the run cannot follow to a file stop it at its rename, as the check foretells.
+    all.push_back({"dangling symlink", [] { placeSampleFiles(); unlink("ZUMEK.ARE"); ASSERT_EQ(symlink("gone", "ZUMEK.ARE"), 0); }, 1,
+                   "zumgrade would stop with status 1 because ZUMEK.ARE is a symlink to a file that does not exist, at "
+                   "renaming ZUMEK.ARE to ZUMEK.A11"});
+    all.push_back({"symlink loop", [] {
+                       placeSampleFiles();
+                       unlink("ZUMEK.NOD");
+                       ASSERT_EQ(symlink("ZUMEK.NOD", "ZUMEK.NOD"), 0);
+                   },
+                   1,
+                   "zumgrade would stop with status 1 because ZUMEK.NOD cannot be looked at (Too many levels of symbolic "
+                   "links), at renaming ZUMEK.NOD to ZUMEK.N11"});
+    all.push_back({"symlink into a directory that may not be searched", [] {
+                       placeSampleFiles();
+                       chmod(".", 0777);
+                       ASSERT_EQ(mkdir("private", 0700), 0);
+                       ASSERT_EQ(rename("ZUMEK.CFG", "private/ZUMEK.CFG"), 0);
+                       ASSERT_EQ(symlink("private/ZUMEK.CFG", "ZUMEK.CFG"), 0);
+                   },
+                   1,
+                   "zumgrade would stop with status 1 because ZUMEK.CFG cannot be looked at (Permission denied), at renaming "
+                   "ZUMEK.CFG to ZUMEK.C11",
+                   true});
+    all.push_back({"directory that may not be read", [] { placeSampleFiles(); chmod(".", 0333); }, 1,
+                   "zumgrade would stop with status 1 because cannot lock this directory (Permission denied), at the start",
+                   true});
     all.push_back({"unreadable node file", [] {
                        placeSampleFiles();
                        chmod(".", 0777);
@@ -202,6 +231,35 @@ TEST(PreFlightCheck, TellsWhenAnotherRunHoldsTheDirectory)
     EXPECT_NE(check.out.find("  lock                held by another run\n"), std::string::npos) << check.out;
     EXPECT_NE(check.out.find("zumgrade would stop with status 1 because another run holds this directory, at the start\n"),
               std::string::npos);
+}
+
+// Every failed opendir and readdir of a check, at every k, is told with its reason and stops the
+// check with a status that is not 0: a directory that could not be read is never taken for one
+// that holds nothing.
+TEST(PreFlightCheck, AFailedListingIsToldWithItsReasonAndAStatus)
+{
+    ScratchDir dir;
+    placeSampleFiles();
+    const struct {
+        fs::Call call;
+        int error;
+    } faults[] = {{fs::Call::openDirectory, EMFILE}, {fs::Call::readDirectory, EIO}};
+    for (const auto& fault : faults) {
+        fs::resetFaults();
+        ASSERT_EQ(checkDirectory().status, 0);
+        const unsigned calls = fs::callsMade(fault.call);
+        ASSERT_GT(calls, 3u) << fs::callName(fault.call);
+        for (unsigned k = 1; k <= calls; ++k) {
+            fs::resetFaults();
+            fs::failCall(fault.call, k, fault.error);
+            const CheckReport report = checkDirectory();
+            fs::resetFaults();
+            const std::string label = std::string(fs::callName(fault.call)) + " #" + std::to_string(k);
+            EXPECT_NE(report.status, 0) << label << ": " << report.outcomeLine();
+            EXPECT_NE(report.outcomeLine().find(std::strerror(fault.error)), std::string::npos)
+                << label << ": " << report.outcomeLine();
+        }
+    }
 }
 
 // A converted directory and one left by a stopped run are told apart.

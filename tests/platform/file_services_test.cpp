@@ -165,7 +165,9 @@ TEST(TemporaryNames, RecognisesOnlyOurOwnPattern)
     EXPECT_TRUE(isTemporaryName(temporaryNameFor("Zumek.Nod")));
     EXPECT_EQ(temporaryNameFor("sub/ZUMEK.CFG").rfind("sub/.zumgrade-ZUMEK.CFG-", 0), 0u);
     for (const char* other : {".zumgrade-notes", ".zumgrade--abcdef", ".zumgrade-ZUMEK.ARE-a1B2c", ".zumgrade-ZUMEK.ARE-a1B2c!",
-                              "zumgrade-ZUMEK.ARE-a1B2c3", ".ZUMEK.ARE.tmp-a1B2c3", "ZUMEK.ARE"}) {
+                              "zumgrade-ZUMEK.ARE-a1B2c3", ".ZUMEK.ARE.tmp-a1B2c3", "ZUMEK.ARE", ".zumgrade-notes-2024ab",
+                              ".zumgrade-ZUMEK.ARE_a1B2c3", ".zumgrade-ZUMEK.ARE-a1B2c3x", ".zumgrade-ZUMEK.A11-a1B2c3",
+                              ".zumgrade-xZUMEK.ARE-a1B2c3"}) {
         EXPECT_FALSE(isTemporaryName(other)) << other;
     }
 }
