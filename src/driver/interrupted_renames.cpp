@@ -8,16 +8,23 @@
 
 namespace zumgrade {
 
-std::vector<SecondKeptName> secondKeptNamesTheRunRemoves()
+std::vector<SecondKeptName> secondKeptNamesTheRunRemoves(Outcome* listing)
 {
     std::vector<SecondKeptName> pairs;
+    Outcome read;
     for (const auto& [name, keptName] : {std::pair{"ZUMEK.CFG", "ZUMEK.C11"}, std::pair{"ZUMEK.ARE", "ZUMEK.A11"},
                                          std::pair{"ZUMEK.NOD", "ZUMEK.N11"}}) {
-        const std::vector<std::string> keptNames = caseVariants(keptName);
-        if (keptNames.empty()) {
+        const std::vector<std::string> keptNames = caseVariants(keptName, &read);
+        if (read && keptNames.empty()) {
             continue;
         }
-        const std::vector<std::string> names = caseVariants(name);
+        const std::vector<std::string> names = read ? caseVariants(name, &read) : std::vector<std::string>{};
+        if (!read) {
+            if (listing != nullptr) {
+                *listing = read;
+            }
+            return {};
+        }
         bool same = false;
         if (names.size() != 1 || keptNames.size() != 1 || !oneFile(names.front(), keptNames.front(), same) || !same) {
             return {};  // a kept name that is a file of its own: the run stops there

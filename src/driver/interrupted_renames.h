@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/outcome.h"
+
 namespace zumgrade {
 
 // An old data file under its own name and its kept name at once.
@@ -20,7 +22,8 @@ struct SecondKeptName {
 // The pairs that the run finishes before its renames, by removing the kept name: only where no
 // other kept name stands, so that the directory is then as before a run. Elsewhere the run stops
 // at the kept name that stands, and the restore, which sees the whole directory, finishes them.
-std::vector<SecondKeptName> secondKeptNamesTheRunRemoves();
+// None when the directory cannot be read; `listing`, when given, receives the reason.
+std::vector<SecondKeptName> secondKeptNamesTheRunRemoves(Outcome* listing = nullptr);
 
 // Removes those kept names, and says so on standard error.
 void removeSecondKeptNames();

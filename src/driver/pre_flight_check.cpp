@@ -244,17 +244,25 @@ void predictOutcome(CheckReport& report, const std::string& lockError)
     if (!lockError.empty()) {
         return stop(statusNotStarted, "the start", "cannot lock this directory (" + lockError + ")");
     }
+    Outcome listing;
+    const std::vector<std::string> held = filesHeldByAStoppedRestore(&listing);
+    std::vector<SecondKeptName> removedFirst;
+    if (listing) {
+        removedFirst = secondKeptNamesTheRunRemoves(&listing);
+    }
+    if (!listing && report.listingError.empty()) {
+        report.listingError = listing.reason();
+    }
     if (!report.listingError.empty()) {
         // The run finds no file in a directory it cannot read, and stops at its first rename.
         const CheckedFile& first = report.files.front();
         return stop(statusNotStarted, "renaming " + first.name + " to " + first.keptName,
                     "cannot read this directory: " + report.listingError);
     }
-    if (const std::vector<std::string> held = filesHeldByAStoppedRestore(); !held.empty()) {
+    if (!held.empty()) {
         return stop(statusNotStarted, "the start", "a restore was cut short here: " + listedNames(held) + " left",
                     "`zumgrade --restore` finishes it");
     }
-    const std::vector<SecondKeptName> removedFirst = secondKeptNamesTheRunRemoves();
     for (const CheckedFile& file : report.files) {
         if (std::any_of(removedFirst.begin(), removedFirst.end(),
                         [&file](const SecondKeptName& pair) { return file.name == pair.dataFile; })) {

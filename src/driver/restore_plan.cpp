@@ -121,10 +121,14 @@ std::string asideNameFor(std::string_view name)
     return std::string(asidePrefix) + std::string(name);
 }
 
-std::vector<std::string> filesHeldByAStoppedRestore()
+std::vector<std::string> filesHeldByAStoppedRestore(Outcome* listing)
 {
     std::vector<std::string> held;
-    for (const std::string& name : listDirectory(".").names) {
+    const DirectoryListing names = listDirectory(".");
+    if (listing != nullptr) {
+        *listing = names.outcome;
+    }
+    for (const std::string& name : names.names) {
         if (std::any_of(std::begin(dataFiles), std::end(dataFiles),
                         [&name](const DataFile& file) { return isAsideNameOf(name, file.name); })) {
             held.push_back(name);

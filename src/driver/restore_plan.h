@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "format/file_type.h"
+#include "platform/outcome.h"
 
 namespace zumgrade {
 
@@ -16,8 +17,9 @@ namespace zumgrade {
 std::string asideNameFor(std::string_view name);
 
 // The names in the current directory under which a restore that was stopped still holds new
-// files. Empty when the directory cannot be read: the run's own steps then tell why.
-std::vector<std::string> filesHeldByAStoppedRestore();
+// files. Empty when the directory cannot be read: the run's own steps then tell why; `listing`,
+// when given, receives the reason.
+std::vector<std::string> filesHeldByAStoppedRestore(Outcome* listing = nullptr);
 
 // What stands for one data file. Each name is as found on disk; empty when none stands.
 struct RestoreFile {

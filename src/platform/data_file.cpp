@@ -48,13 +48,10 @@ std::uint64_t dataFileSize(std::string_view name)
 InputFile openForReading(std::string_view name)
 {
     const ResolvedName resolved = resolveCaseBlind(name);
-    if (!resolved.listing) {
-        file.openOutcome_ = resolved.listing;
-        return file;
-    }
     if (resolved.lookup != NameLookup::found) {
         InputFile file;
-        file.openOutcome_ = Outcome::failure(resolved.lookup == NameLookup::notFound ? ENOENT : EEXIST);
+        file.openOutcome_ = !resolved.listing ? resolved.listing
+                                              : Outcome::failure(resolved.lookup == NameLookup::notFound ? ENOENT : EEXIST);
         return file;
     }
     return openFileForReading(resolved.name);
