@@ -37,7 +37,7 @@ void readAsTheRunWill(CheckedFile& file, const std::string& path)
         file.readError = in.openOutcome().reason();
         return;
     }
-    const ProgressTask reading(path, "reading as the run will", in.size());
+    const ProgressTask reading(path, "reading as the run reads it", in.size());
     try {
         switch (file.kind) {
         case FileKind::config: {
