@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -522,7 +523,7 @@ Known knownOf(const Data& data)
 
 // From `start`, runs `action` (which returns what the program printed) once without a fault, then
 // once with each of its calls of each kind failing in turn, and hands each outcome to `check`
-// with a label that says which call failed, or "no fault".
+// with the call that failed (none for the first) and a label that says which, or "no fault".
 template <typename Action, typename Check>
 void sweepEveryCall(const StartingState& start, Action action, Check check)
 {
@@ -537,11 +538,21 @@ void sweepEveryCall(const StartingState& start, Action action, Check check)
                 calls = fs::callsMade(fault.call);
             }
             fs::resetFaults();
-            check(result, k == 0 ? start.what + ", no fault"
-                                 : start.what + ", " + fs::callName(fault.call) + " #" + std::to_string(k) + " failing with "
-                                       + std::strerror(fault.error));
+            const std::optional<fs::Call> failed = k == 0 ? std::nullopt : std::optional<fs::Call>(fault.call);
+            check(result, failed,
+                  k == 0 ? start.what + ", no fault"
+                         : start.what + ", " + fs::callName(fault.call) + " #" + std::to_string(k) + " failing with "
+                               + std::strerror(fault.error));
         }
     }
+}
+
+// The calls by which the check looks at the directory and its files: one that fails leaves the
+// check without what it must know, so it must say so with a status other than 0.
+bool looksAtTheFiles(std::optional<fs::Call> call)
+{
+    return call == fs::Call::open || call == fs::Call::read || call == fs::Call::openDirectory
+        || call == fs::Call::readDirectory || call == fs::Call::stat;
 }
 
 class FaultSweepFrom : public testing::TestWithParam<Origin> {};
@@ -551,8 +562,9 @@ TEST_P(FaultSweepFrom, EveryFailureOfARestoreEndsInADocumentedState)
     const Data data;
     const Known known = knownOf(data);
     for (const StartingState& start : startingStates(data, GetParam())) {
-        sweepEveryCall(start, test::restoreHere,
-                       [&](const RunResult& restore, const std::string& label) { checkRestoreOutcome(start, known, restore, label); });
+        sweepEveryCall(start, test::restoreHere, [&](const RunResult& restore, std::optional<fs::Call>, const std::string& label) {
+            checkRestoreOutcome(start, known, restore, label);
+        });
     }
 }
 
@@ -588,13 +600,15 @@ TEST_P(FaultSweepFrom, EveryFailureOfACheckChangesNothing)
     const Data data;
     for (const StartingState& start : startingStates(data, GetParam())) {
         int statusWithoutFault = -1;
-        sweepEveryCall(start, test::checkHere, [&](const RunResult& check, const std::string& label) {
+        sweepEveryCall(start, test::checkHere, [&](const RunResult& check, std::optional<fs::Call> failed, const std::string& label) {
             if (statusWithoutFault < 0) {
                 statusWithoutFault = check.status;  // the sweep's first check has no fault
             }
             EXPECT_TRUE(check.status >= 0 && check.status <= 4) << label << ": status " << check.status;
             // A failure never makes a directory that the run would stop in look convertible.
             EXPECT_TRUE(check.status != 0 || statusWithoutFault == 0) << label << "\n" << check.out;
+            // A failure to look is told: never "would convert" on what could not be seen.
+            EXPECT_TRUE(check.status != 0 || !looksAtTheFiles(failed)) << label << "\n" << check.out;
             EXPECT_TRUE(test::sameFiles(test::takeSnapshot(), start.snapshot)) << label << ": the check changed the directory";
         });
     }
