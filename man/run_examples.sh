@@ -24,9 +24,9 @@ done
 
 failed=0
 examples=0
-for spec in "$@"; do
-    page=${spec%:*}
-    where=${spec##*:}
+for page_and_place in "$@"; do
+    page=${page_and_place%:*}
+    where=${page_and_place##*:}
     MANWIDTH=200 "$man" -E UTF-8 -P cat -l "$page" 2>/dev/null | sed -n 's/^ *\$ \(.*| *jq .*\)$/\1/p' >"$work/examples"
     while IFS= read -r example; do
         examples=$((examples + 1))

@@ -26,6 +26,7 @@ packages=(
   "libbenchmark-dev   file:/usr/include/benchmark/benchmark.h    yes      the benchmarks"
   "tmux               command:tmux                               yes      the tests of what the programs draw on a terminal"
   "man-db             command:man                                yes      the tests that render the manual pages"
+  "jq                 command:jq                                 yes      the tests that run the manual pages' JSON examples"
 )
 
 field() { awk -v n="$2" '{print $n}' <<<"$1"; }
