@@ -8,14 +8,12 @@
 #include "platform/atomic_file.h"
 #include "platform/console_key.h"
 #include "platform/data_file.h"
+#include "program/exit_status.h"
 #include "screen/text_output.h"
 
 namespace zumgrade {
 
 namespace {
-
-constexpr const char* configFileName = "zumek.cfg";
-constexpr int wrongConfigStatus = 10;
 
 bool writeBytes(const void* data, std::size_t size, std::FILE* out)
 {
@@ -42,7 +40,7 @@ bool writeContent(ConfigRecord& config, std::FILE* out)
     return writeByte(0, out);
 }
 
-[[noreturn]] void endWrongConfig() { std::exit(wrongConfigStatus); }  // exit closes the file
+[[noreturn]] void endWrongConfig() { std::exit(statusConfigRefused); }  // exit closes the file
 
 }  // namespace
 

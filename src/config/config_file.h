@@ -11,6 +11,9 @@
 
 namespace zumgrade {
 
+// Opened through the case-blind lookup, so this also reaches ZUMEK.CFG.
+inline constexpr const char* configFileName = "zumek.cfg";
+
 // Writes the configuration record to zumek.cfg, all or nothing. True when the whole file was
 // written and put in place; on failure whatever stood under the name before is left as it was. A
 // file that cannot be created is also reported as "Unable to open configuration file, zumek.cfg".

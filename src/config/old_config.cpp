@@ -140,7 +140,7 @@ int loadOldConfig(std::FILE* in)
 
 int loadOldConfig(ReadReport& report)
 {
-    const InputFile file = openForReading("zumek.c11");
+    const InputFile file = openForReading(oldConfigFileName);
     if (!file) {
         report = {file.openOutcome(), std::nullopt, {}};
         std::fputs("  Open of ZUMEK.C11 failed\n", stdout);

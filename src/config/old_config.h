@@ -9,6 +9,9 @@
 
 namespace zumgrade {
 
+// Opened through the case-blind lookup, so this also reaches ZUMEK.C11.
+inline constexpr const char* oldConfigFileName = "zumek.c11";
+
 // What reading an old configuration file gave, for a caller that tells the user itself.
 struct OldConfigRead {
     bool versionFits = false;  // the minor number is 2; otherwise nothing behind it was read

@@ -19,10 +19,6 @@ struct CommandLine {
     std::string directory;  // where to work; empty for the current directory
 };
 
-// The status when everything went well but standard output could not be written (with a run:
-// the files are converted). A stop of the action itself keeps its own status.
-inline constexpr int statusOutputLost = 5;
-
 struct ParsedCommandLine {
     bool ok = false;
     CommandLine commandLine;  // when ok

@@ -21,13 +21,10 @@
 #include "nodes/old_node_database.h"
 #include "platform/atomic_file.h"
 #include "platform/progress_line.h"
+#include "program/exit_status.h"
 
 namespace zumgrade {
 namespace {
-
-constexpr int statusConfigNotLoaded = 2;
-constexpr int statusCannotWrite = 3;
-constexpr int statusCannotRead = 4;
 
 // One of the run's lines on standard output. The progress line, which may share the terminal, is
 // taken away first, so that the run's line starts on a clean row.
@@ -38,7 +35,7 @@ void say(const char* line)
 }
 
 // A new file that is not in place ends the run: going on would report success without it.
-int cannotWrite(const char* fileName, const std::string& reason)
+ExitStatus cannotWrite(const char* fileName, const std::string& reason)
 {
     const ProgressPause pause;
     std::printf("  ERROR : Cannot write %s\n", fileName);
@@ -48,7 +45,7 @@ int cannotWrite(const char* fileName, const std::string& reason)
 }
 
 // An old file that was not read whole gives no new file: it would lack what could not be read.
-int cannotRead(const char* fileName, const Outcome& outcome)
+ExitStatus cannotRead(const char* fileName, const Outcome& outcome)
 {
     const ProgressPause pause;
     std::printf("  ERROR : Cannot read %s\n", fileName);
@@ -59,7 +56,7 @@ int cannotRead(const char* fileName, const Outcome& outcome)
 
 // An old file whose content is of the 1.22P layout is not converted: read as a 1.10 file it
 // would give records of garbage.
-int otherLayout(const char* fileName, const ContentLayout& content)
+ExitStatus otherLayout(const char* fileName, const ContentLayout& content)
 {
     const ProgressPause pause;
     std::printf("  ERROR : Cannot read %s\n", fileName);
@@ -142,7 +139,7 @@ bool writeNewNodes(const std::string& name, std::uint8_t flavour, SortedNodes& r
 
 }  // namespace
 
-int runConversionSequence(const OriginalNames& names, const OverlapSizes& overlap)
+ExitStatus runConversionSequence(const OriginalNames& names, const OverlapSizes& overlap)
 {
     // The configuration comes first: every new node record takes its flavour from it.
     say("  Converting old configuration file\n");
@@ -257,7 +254,7 @@ int runConversionSequence(const OriginalNames& names, const OverlapSizes& overla
     }
 
     say("\n  Conversion Sucessful\n\n");
-    return 0;
+    return statusSuccess;
 }
 
 }  // namespace zumgrade

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "driver/startup.h"
+#include "program/exit_status.h"
 
 namespace zumgrade {
 
@@ -26,6 +27,6 @@ struct OverlapSizes {
 // Each new file is created under the name its old file had (`names`), with that file's mode, and
 // its owner and group where the process may set them. Each progress line is written once the
 // step before it is done, whatever ran alongside.
-int runConversionSequence(const OriginalNames& names, const OverlapSizes& overlap = {});
+ExitStatus runConversionSequence(const OriginalNames& names, const OverlapSizes& overlap = {});
 
 }  // namespace zumgrade

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "format/data_files.h"
 #include "platform/case_blind_names.h"
 #include "platform/directory_updates.h"
 #include "platform/no_replace_rename.h"
@@ -12,13 +13,12 @@ std::vector<SecondKeptName> secondKeptNamesTheRunRemoves(Outcome* listing)
 {
     std::vector<SecondKeptName> pairs;
     Outcome read;
-    for (const auto& [name, keptName] : {std::pair{"ZUMEK.CFG", "ZUMEK.C11"}, std::pair{"ZUMEK.ARE", "ZUMEK.A11"},
-                                         std::pair{"ZUMEK.NOD", "ZUMEK.N11"}}) {
-        const std::vector<std::string> keptNames = caseVariants(keptName, &read);
+    for (const DataFile& file : dataFiles) {
+        const std::vector<std::string> keptNames = caseVariants(file.keptName, &read);
         if (read && keptNames.empty()) {
             continue;
         }
-        const std::vector<std::string> names = read ? caseVariants(name, &read) : std::vector<std::string>{};
+        const std::vector<std::string> names = read ? caseVariants(file.name, &read) : std::vector<std::string>{};
         if (!read) {
             if (listing != nullptr) {
                 *listing = read;
@@ -29,7 +29,7 @@ std::vector<SecondKeptName> secondKeptNamesTheRunRemoves(Outcome* listing)
         if (names.size() != 1 || keptNames.size() != 1 || !oneFile(names.front(), keptNames.front(), same) || !same) {
             return {};  // a kept name that is a file of its own: the run stops there
         }
-        pairs.push_back({name, names.front(), keptNames.front()});
+        pairs.push_back({file.name, names.front(), keptNames.front()});
     }
     return pairs;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/outcome.h"
@@ -14,7 +15,7 @@ namespace zumgrade {
 
 // An old data file under its own name and its kept name at once.
 struct SecondKeptName {
-    const char* dataFile;  // ZUMEK.CFG
+    std::string_view dataFile;  // ZUMEK.CFG
     std::string name;      // the data file's name on disk
     std::string keptName;  // the kept name on disk, the one to remove
 };

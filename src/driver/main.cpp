@@ -12,6 +12,7 @@
 #include "driver/pre_flight_check.h"
 #include "driver/restore.h"
 #include "driver/upgrade_run.h"
+#include "program/exit_status.h"
 #include "program/program_face.h"
 #include "program/standard_output.h"
 #include "screen/screen_buffer.h"
@@ -21,20 +22,20 @@ namespace {
 using namespace zumgrade;
 
 // The action the command line asks for, with its status.
-int runAction(const CommandLine& line)
+ExitStatus runAction(const CommandLine& line)
 {
     if (line.action == Action::help) {
         std::fputs(usageText(), stdout);
-        return 0;
+        return statusSuccess;
     }
     if (line.action == Action::version) {
         printVersion("zumgrade");
-        return 0;
+        return statusSuccess;
     }
     if (!line.directory.empty() && chdir(line.directory.c_str()) != 0) {
         std::fprintf(stderr, "zumgrade: cannot enter %s: %s; nothing was changed\n", line.directory.c_str(),
                      std::strerror(errno));
-        return 1;
+        return statusNotStarted;
     }
     // Each progress line reaches a pipe or a log file as it is written, so that the output of a
     // run that was stopped shows how far it got.
@@ -61,9 +62,10 @@ int main(int argc, char* argv[])
     if (!parsed.ok) {
         return reportUsageError("zumgrade", parsed.error);
     }
-    const int status = runAction(parsed.commandLine);
+    const ExitStatus status = runAction(parsed.commandLine);
+    // A stop of the action itself keeps its own status; with a run, the files are converted.
     if (!standardOutputWritten("zumgrade")) {
-        return status == 0 ? statusOutputLost : status;
+        return status == statusSuccess ? statusOutputLost : status;
     }
     return status;
 }

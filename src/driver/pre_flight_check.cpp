@@ -14,20 +14,17 @@
 #include "driver/interrupted_renames.h"
 #include "driver/restore_plan.h"
 #include "driver/stop_reasons.h"
+#include "format/data_files.h"
 #include "nodes/old_node_database.h"
 #include "platform/case_blind_names.h"
 #include "platform/data_file.h"
 #include "platform/directory_lock.h"
 #include "platform/progress_line.h"
 #include "platform/temporary_names.h"
+#include "program/exit_status.h"
 
 namespace zumgrade {
 namespace {
-
-// The run's statuses, as the conversion sequence and the start-up give them.
-constexpr int statusNotStarted = 1;
-constexpr int statusConfigNotLoaded = 2;
-constexpr int statusCannotRead = 4;
 
 // Reads the file with the conversion's own reader, as the run will once the file is renamed.
 void readAsTheRunWill(CheckedFile& file, const std::string& path)
@@ -231,7 +228,7 @@ void noteDropping(CheckReport& report)
 // The first place where the run would stop, in the run's own order.
 void predictOutcome(CheckReport& report, const std::string& lockError)
 {
-    auto stop = [&report](int status, std::string at, std::string reason, std::string next = {}) {
+    auto stop = [&report](ExitStatus status, std::string at, std::string reason, std::string next = {}) {
         report.status = status;
         report.stopsAt = std::move(at);
         report.reason = std::move(reason);
@@ -319,13 +316,7 @@ CheckReport checkDirectory()
     const LockLook lock = lookDirectoryLock(".");
     report.lockHeldByAnother = lock.heldByAnother;
     const std::string lockError = lock.outcome.reason();
-    const struct {
-        const char* name;
-        const char* keptName;
-        FileKind kind;
-    } dataFiles[] = {{"ZUMEK.CFG", "ZUMEK.C11", FileKind::config},
-                     {"ZUMEK.ARE", "ZUMEK.A11", FileKind::areas},
-                     {"ZUMEK.NOD", "ZUMEK.N11", FileKind::nodes}};
+    static_assert(std::tuple_size_v<decltype(report.files)> == dataFiles.size());
     for (std::size_t i = 0; i < report.files.size(); ++i) {
         report.files[i].name = dataFiles[i].name;
         report.files[i].keptName = dataFiles[i].keptName;
@@ -361,7 +352,7 @@ CheckReport checkDirectory()
     return report;
 }
 
-int runCheck(bool json)
+ExitStatus runCheck(bool json)
 {
     const CheckReport report = checkDirectory();
     const std::string text = json ? checkReportJson(report) : checkReportText(report);

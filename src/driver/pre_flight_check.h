@@ -12,6 +12,7 @@
 #include "format/file_type.h"
 #include "format/identify_layout.h"
 #include "platform/input_damage.h"
+#include "program/exit_status.h"
 
 namespace zumgrade {
 
@@ -45,7 +46,7 @@ struct CheckReport {
     bool lockHeldByAnother = false;
     std::string listingError;  // why the directory could not be read, when it could not
     // The outcome: status 0 and no stop when the run would convert the directory.
-    int status = 0;
+    ExitStatus status = statusSuccess;
     std::string stopsAt;  // "renaming ZUMEK.CFG to ZUMEK.C11"
     std::string reason;
     std::string next;
@@ -60,6 +61,6 @@ CheckReport checkDirectory();
 
 // Prints the report (as text, or as one JSON document) on standard output, and returns the
 // status the run would end with.
-int runCheck(bool json);
+ExitStatus runCheck(bool json);
 
 }  // namespace zumgrade

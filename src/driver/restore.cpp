@@ -18,12 +18,10 @@
 #include "platform/no_replace_rename.h"
 #include "platform/progress_line.h"
 #include "platform/temporary_names.h"
+#include "program/exit_status.h"
 
 namespace zumgrade {
 namespace {
-
-constexpr int statusRestored = 0;
-constexpr int statusNotRestored = 1;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -118,7 +116,7 @@ class Restore {
 public:
     explicit Restore(RestorePlan plan) : plan_(std::move(plan)) {}
 
-    int run();
+    ExitStatus run();
 
 private:
     bool removeSecondNames();
@@ -128,7 +126,7 @@ private:
     bool removeTemporaryFiles();
     bool removeHeldFiles();
     std::optional<Refusal> syncNames();
-    int stop(const Refusal& refusal);
+    ExitStatus stop(const Refusal& refusal);
 
     RestorePlan plan_;
     RenameLog renames_;
@@ -137,7 +135,7 @@ private:
     bool leftSomething_ = false;  // a file held by an earlier restore was left in place: status 1
 };
 
-int Restore::stop(const Refusal& refusal)
+ExitStatus Restore::stop(const Refusal& refusal)
 {
     renames_.undo();
     // A new file that an earlier restore held and did not put back goes back under its name too,
@@ -312,7 +310,7 @@ std::optional<Refusal> Restore::syncNames()
     return std::nullopt;
 }
 
-int Restore::run()
+ExitStatus Restore::run()
 {
     if (!removeSecondNames()) {
         return statusNotRestored;
@@ -321,7 +319,7 @@ int Restore::run()
     if (!anyKept && !plan_.resuming) {
         const bool removed = removeTemporaryFiles();
         std::printf("  Nothing to restore: no ZUMEK.C11, ZUMEK.A11 or ZUMEK.N11 stands here\n");
-        return removed ? statusRestored : statusNotRestored;
+        return removed ? statusSuccess : statusNotRestored;
     }
     // Every new file is held and compared before a kept file is renamed back, and the directory
     // synced between the two: until then the private names show that a restore is under way.
@@ -356,12 +354,12 @@ int Restore::run()
         std::fprintf(stderr, "zumgrade: the files named above are left; `zumgrade --restore` tries again to remove ours\n");
         return statusNotRestored;
     }
-    return statusRestored;
+    return statusSuccess;
 }
 
 }  // namespace
 
-int runRestore()
+ExitStatus runRestore()
 {
     const DirectoryLock lock(".");
     if (!lock.held()) {

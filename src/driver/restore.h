@@ -1,6 +1,8 @@
 // Putting a directory back as it was before a run: the kept 1.10 files under their old names.
 #pragma once
 
+#include "program/exit_status.h"
+
 namespace zumgrade {
 
 // Takes the directory's lock and renames each kept file (ZUMEK.C11, ZUMEK.A11, ZUMEK.N11) back to
@@ -16,6 +18,6 @@ namespace zumgrade {
 // a rename cut short between its link and its unlink is removed first. Writes one line per step
 // to standard output. Returns 0 when the kept files stand under their old names (or there was
 // none), else 1.
-int runRestore();
+ExitStatus runRestore();
 
 }  // namespace zumgrade

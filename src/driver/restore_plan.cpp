@@ -3,10 +3,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <iterator>
 #include <cerrno>
+#include <iterator>
 
 #include "driver/stop_reasons.h"
+#include "format/data_files.h"
 #include "platform/case_blind_names.h"
 #include "platform/directory_listing.h"
 #include "platform/file_system.h"
@@ -16,18 +17,6 @@ namespace zumgrade {
 namespace {
 
 constexpr std::string_view asidePrefix = ".zumgrade-restoring-";
-
-struct DataFile {
-    const char* name;
-    const char* keptName;
-    FileKind kind;
-};
-
-constexpr DataFile dataFiles[] = {
-    {"ZUMEK.CFG", "ZUMEK.C11", FileKind::config},
-    {"ZUMEK.ARE", "ZUMEK.A11", FileKind::areas},
-    {"ZUMEK.NOD", "ZUMEK.N11", FileKind::nodes},
-};
 
 const std::string_view restoreAgain = "then run `zumgrade --restore` again";
 
@@ -129,7 +118,7 @@ std::vector<std::string> filesHeldByAStoppedRestore(Outcome* listing)
         *listing = names.outcome;
     }
     for (const std::string& name : names.names) {
-        if (std::any_of(std::begin(dataFiles), std::end(dataFiles),
+        if (std::any_of(dataFiles.begin(), dataFiles.end(),
                         [&name](const DataFile& file) { return isAsideNameOf(name, file.name); })) {
             held.push_back(name);
         }
@@ -154,8 +143,8 @@ std::optional<Refusal> planRestore(RestorePlan& plan)
     for (std::size_t i = 0; i < plan.files.size(); ++i) {
         RestoreFile& file = plan.files[i];
         file = RestoreFile{};
-        file.name = dataFiles[i].name;
-        file.keptName = dataFiles[i].keptName;
+        file.name = std::string(dataFiles[i].name);
+        file.keptName = std::string(dataFiles[i].keptName);
         file.kind = dataFiles[i].kind;
         if (auto refusal = findNames(file, listing.names)) {
             return refusal;

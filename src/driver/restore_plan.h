@@ -23,8 +23,8 @@ std::vector<std::string> filesHeldByAStoppedRestore(Outcome* listing = nullptr);
 
 // What stands for one data file. Each name is as found on disk; empty when none stands.
 struct RestoreFile {
-    const char* name = "";      // ZUMEK.CFG
-    const char* keptName = "";  // ZUMEK.C11
+    std::string name;      // ZUMEK.CFG
+    std::string keptName;  // ZUMEK.C11
     FileKind kind = FileKind::config;
     std::string kept;     // the kept 1.10 file
     std::string current;  // a file under the data file's own name (any case)

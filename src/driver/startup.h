@@ -4,13 +4,14 @@
 #include <array>
 #include <string>
 
+#include "format/data_files.h"
 #include "program/version.h"  // versionText
 
 namespace zumgrade {
 
 // The names that the configuration, area and node files had on disk before the run, in that
 // order: each new file is created under the name of the old file it replaces.
-using OriginalNames = std::array<std::string, 3>;
+using OriginalNames = std::array<std::string, dataFiles.size()>;
 
 // Writes the banner, the title and the separator line to standard output.
 void printBanner();

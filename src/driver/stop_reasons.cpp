@@ -7,23 +7,13 @@
 #include <cstdio>
 
 #include "driver/file_findings.h"
+#include "format/data_files.h"
 #include "format/identify_layout.h"
 #include "platform/case_blind_names.h"
 #include "platform/progress_line.h"
 
 namespace zumgrade {
 namespace {
-
-// The kept names and the upper-case names of the three data files, in the order of the run.
-struct FileNames {
-    const char* current;
-    const char* kept;
-};
-constexpr FileNames dataFileNames[] = {
-    {"ZUMEK.CFG", "ZUMEK.C11"},
-    {"ZUMEK.ARE", "ZUMEK.A11"},
-    {"ZUMEK.NOD", "ZUMEK.N11"},
-};
 
 std::string plural(std::uint64_t count, const char* one, const char* many)
 {
@@ -156,8 +146,8 @@ std::string configurationNotOld(std::string_view name)
 
 void explainConfigNotLoaded(const Outcome& outcome)
 {
-    const std::string reason = outcome ? configurationNotOld(dataFileNames[0].kept)
-                                       : "cannot read " + std::string(dataFileNames[0].kept) + ": " + outcome.reason();
+    const std::string_view keptName = dataFile(FileKind::config).keptName;
+    const std::string reason = outcome ? configurationNotOld(keptName) : "cannot read " + std::string(keptName) + ": " + outcome.reason();
     if (!reason.empty()) {
         const ProgressPause pause;
         std::fprintf(stderr, "zumgrade: %s\n", reason.c_str());
@@ -186,19 +176,18 @@ std::string layoutNote(const ContentLayout& content, const std::optional<Layout>
 
 void explainStoppedRun(const OriginalNames& names)
 {
-    constexpr FileKind kinds[] = {FileKind::config, FileKind::areas, FileKind::nodes};
     std::vector<std::string> kept;
     std::vector<std::string> written;
     std::vector<std::string> missing;
     std::optional<Layout> configLayout;
     bool allOld = true;
-    for (std::size_t i = 0; i < std::size(dataFileNames); ++i) {
-        const ResolvedName keptName = resolveCaseBlind(dataFileNames[i].kept);
+    for (std::size_t i = 0; i < dataFiles.size(); ++i) {
+        const ResolvedName keptName = resolveCaseBlind(dataFiles[i].keptName);
         if (keptName.lookup == NameLookup::found) {
             ContentLayout content;
-            content.kind = kinds[i];
+            content.kind = dataFiles[i].kind;
             std::string note;
-            if (identifyDataFile(keptName.name, kinds[i], content)) {
+            if (identifyDataFile(keptName.name, dataFiles[i].kind, content)) {
                 note = layoutNote(content, configLayout);
             }
             if (i == 0) {
@@ -207,7 +196,7 @@ void explainStoppedRun(const OriginalNames& names)
             allOld = allOld && note.empty();
             kept.push_back(keptName.name + note);
         }
-        const ResolvedName newName = resolveCaseBlind(names[i].empty() ? dataFileNames[i].current : names[i]);
+        const ResolvedName newName = resolveCaseBlind(names[i].empty() ? dataFiles[i].name : names[i]);
         (newName.lookup == NameLookup::found ? written : missing).push_back(newName.name);
     }
     std::string state = std::string("zumgrade: the ") + (allOld ? "1.10" : "old") + " files now stand as " + listedNames(kept);

@@ -11,15 +11,11 @@
 #include "driver/stop_reasons.h"
 #include "platform/directory_lock.h"
 #include "platform/temporary_names.h"
+#include "program/exit_status.h"
 
 namespace zumgrade {
-namespace {
 
-constexpr int statusNotStarted = 1;
-
-}  // namespace
-
-int runUpgrade(const OverlapSizes& overlap)
+ExitStatus runUpgrade(const OverlapSizes& overlap)
 {
     // Held until the run ends, however it ends: no second run works on the files meanwhile.
     const DirectoryLock lock(".");
@@ -52,8 +48,8 @@ int runUpgrade(const OverlapSizes& overlap)
     if (!moveOldFilesAside(&names)) {
         return statusNotStarted;
     }
-    const int status = runConversionSequence(names, overlap);
-    if (status != 0) {
+    const ExitStatus status = runConversionSequence(names, overlap);
+    if (status != statusSuccess) {
         explainStoppedRun(names);
     }
     return status;

@@ -9,6 +9,6 @@ namespace zumgrade {
 // touched), removes temporary files that a killed run left behind, writes the banner, moves the
 // old files aside and runs the conversion sequence, which does work alongside from the sizes in
 // `overlap` on. Returns the run's exit status (0 to 4).
-int runUpgrade(const OverlapSizes& overlap = {});
+ExitStatus runUpgrade(const OverlapSizes& overlap = {});
 
 }  // namespace zumgrade

@@ -1,5 +1,7 @@
 #include "format/choose_layout.h"
 
+#include "format/data_files.h"
+
 namespace zumgrade {
 
 LayoutChoice chooseLayout(const ContentLayout& content, std::optional<Layout> option,
@@ -31,8 +33,10 @@ std::optional<std::string> configurationBeside(std::string_view path)
     const std::size_t dot = path.rfind('.');
     // The extension's case is kept: zumek.are lies beside zumek.cfg, ZUMEK.A11 beside ZUMEK.C11.
     const bool lower = path[dot + 1] >= 'a' && path[dot + 1] <= 'z';
-    const std::string_view extension = *layout == Layout::old110 ? (lower ? ".c11" : ".C11") : (lower ? ".cfg" : ".CFG");
-    return std::string(path.substr(0, dot)) + std::string(extension);
+    const DataFile& config = dataFile(FileKind::config);
+    const std::string_view configName = *layout == keptNameLayout ? (lower ? config.keptOpenedAs : config.keptName)
+                                                                  : (lower ? config.openedAs : config.name);
+    return std::string(path.substr(0, dot)) + std::string(configName.substr(configName.rfind('.')));
 }
 
 }  // namespace zumgrade

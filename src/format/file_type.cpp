@@ -1,8 +1,6 @@
 #include "format/file_type.h"
 
-#include <array>
-#include <utility>
-
+#include "format/data_files.h"
 #include "platform/case_blind_names.h"
 #include "platform/path_parts.h"
 
@@ -10,19 +8,8 @@ namespace zumgrade {
 
 namespace {
 
-struct Extension {
-    std::string_view text;
-    FileType type;
-};
-
-constexpr std::array<Extension, 6> extensions{{
-    {".cfg", {FileKind::config, Layout::current122P}},
-    {".c11", {FileKind::config, Layout::old110}},
-    {".are", {FileKind::areas, Layout::current122P}},
-    {".a11", {FileKind::areas, Layout::old110}},
-    {".nod", {FileKind::nodes, Layout::current122P}},
-    {".n11", {FileKind::nodes, Layout::old110}},
-}};
+// From the last dot of the name on: ".CFG".
+std::string_view extensionOf(std::string_view name) { return name.substr(name.rfind('.')); }
 
 std::optional<FileType> typeFromName(std::string_view path)
 {
@@ -31,9 +18,12 @@ std::optional<FileType> typeFromName(std::string_view path)
     if (dot == std::string_view::npos) {
         return std::nullopt;
     }
-    for (const Extension& extension : extensions) {
-        if (equalIgnoringCase(name.substr(dot), extension.text)) {
-            return extension.type;
+    for (const DataFile& file : dataFiles) {
+        if (equalIgnoringCase(name.substr(dot), extensionOf(file.name))) {
+            return FileType{file.kind, nameLayout};
+        }
+        if (equalIgnoringCase(name.substr(dot), extensionOf(file.keptName))) {
+            return FileType{file.kind, keptNameLayout};
         }
     }
     return std::nullopt;

@@ -3,10 +3,9 @@
 
 #include <string_view>
 
-namespace zumgrade {
+#include "program/exit_status.h"  // statusUsageError
 
-// The status of a wrong command line, in every program.
-inline constexpr int statusUsageError = 64;
+namespace zumgrade {
 
 // The --version text in the GNU form: "PROGRAM (Zumgrade) 1.22P", then the copyright and the
 // license lines.
