@@ -63,9 +63,9 @@ bool writeConfig()
     return writeConfig(NewFilePlace{}).ok();
 }
 
-bool writeConfigTo(std::FILE* out)
+bool writeConfigTo(ConfigRecord& config, std::FILE* out)
 {
-    return writeContent(globalConfig(), out);
+    return writeContent(config, out);
 }
 
 int loadConfig()

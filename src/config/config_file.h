@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "config/config_record.h"
 #include "platform/atomic_file.h"
 #include "platform/outcome.h"
 
@@ -23,9 +24,9 @@ bool writeConfig();
 // replaces (see AtomicFileWriter).
 Outcome writeConfig(const NewFilePlace& place);
 
-// Writes globalConfig as the file holds it to a stream open for binary writing; the caller
-// closes it. False at the first write that fails.
-bool writeConfigTo(std::FILE* out);
+// Writes `config` as the file holds it to a stream open for binary writing; the caller closes it.
+// False at the first write that fails.
+bool writeConfigTo(ConfigRecord& config, std::FILE* out);
 
 // Replaces globalConfig by the content of zumek.cfg. Returns 1 when there is no file (a fresh
 // configuration was built), 0 when the file was loaded, -1 when the file ended inside an item (the

@@ -46,10 +46,10 @@ std::uint64_t countRest(std::FILE* in)
 
 }  // namespace
 
-OldConfigRead readOldConfigFile(std::FILE* in)
+OldConfigRead readOldConfigFile(std::FILE* in, ConfigRecord& config)
 {
-    globalConfig() = ConfigRecord{};
-    ConfigImage& image = globalConfig().image;
+    config = ConfigRecord{};
+    ConfigImage& image = config.image;
     OldConfigRead read;
 
     // In a file shorter than four bytes a missing number is what readWord yields at the end of a
@@ -93,7 +93,7 @@ OldConfigRead readOldConfigFile(std::FILE* in)
         return read;
     }
 
-    globalConfig().addresses = readAddressList(in, 0);
+    config.addresses = readAddressList(in, 0);
     if (std::feof(in)) {
         read.damage.listCutShort = true;
         return read;
@@ -108,10 +108,15 @@ OldConfigRead readOldConfigFile(std::FILE* in)
         }
         ConfigItemImage item{};
         item.itemData = oldItem.itemData;
-        globalConfig().items.push_back(item);  // the old link bytes are dropped
+        config.items.push_back(item);  // the old link bytes are dropped
     }
     read.damage.trailingBytes = countRest(in);
     return read;
+}
+
+OldConfigRead readOldConfigFile(std::FILE* in)
+{
+    return readOldConfigFile(in, globalConfig());
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "config/config_record.h"
 #include "platform/data_file.h"
 #include "platform/input_damage.h"
 
@@ -20,8 +21,11 @@ struct OldConfigRead {
     InputDamage damage;        // what the file cut short, and bytes behind the item chain
 };
 
-// Fills globalConfig from an old configuration file open for binary reading at its start, as
-// loadOldConfig does, and prints nothing. The caller closes the file and looks at its error state.
+// Fills `config` from an old configuration file open for binary reading at its start, as
+// loadOldConfig fills globalConfig, and prints nothing. After a version that does not fit,
+// `config` holds only the version numbers. The caller closes the file and looks at its error state.
+OldConfigRead readOldConfigFile(std::FILE* in, ConfigRecord& config);
+// The same into globalConfig.
 OldConfigRead readOldConfigFile(std::FILE* in);
 
 // Fills globalConfig from zumek.c11 in the current layout. Returns 1 when the file was read (a

@@ -14,6 +14,7 @@
 #include "areas/old_area_database.h"
 #include "areas/old_area_set.h"
 #include "config/config_file.h"
+#include "config/config_record.h"
 #include "config/old_config.h"
 #include "driver/stop_reasons.h"
 #include "format/identify_layout.h"
@@ -153,7 +154,9 @@ ExitStatus runConversionSequence(const OriginalNames& names, const OverlapSizes&
     if (const Outcome written = writeConfig(NewFilePlace{names[0], configRead.source}); !written) {
         return cannotWrite("ZUMEK.CFG", written.reason());
     }
-    const std::uint8_t flavour = configuredFlavour();
+    // loadOldConfig fills the global record and writeConfig writes it, as they are defined to; the
+    // nodes are handed what they take from it.
+    const std::uint8_t flavour = configuredFlavour(currentConfig());
 
     say("  Converting old area database\n");
     // The node file's first bytes tell whether it is of the layout the run reads; one that is not

@@ -62,12 +62,12 @@ auto countBlocks(std::FILE* out)
     };
 }
 
-// The conversion and the writer's stream form, one file kind at a time. The stages go to this
-// thread's progress task, if it has one.
-bool convertInto(FileKind kind, std::FILE* in, std::FILE* out)
+// The conversion and the writer's stream form, one file kind at a time; `config` receives the
+// configuration converted. The stages go to this thread's progress task, if it has one.
+bool convertInto(FileKind kind, std::FILE* in, std::FILE* out, std::uint8_t flavour, ConfigRecord& config)
 {
     switch (kind) {
-    case FileKind::config: return readOldConfigFile(in).versionFits && writeConfigTo(out);
+    case FileKind::config: return readOldConfigFile(in, config).versionFits && writeConfigTo(config, out);
     // The run's own conversion, so that the bytes compared are the ones the run writes.
     case FileKind::areas: {
         OldAreaSet areas = readOldAreaSet(in, 0);
@@ -81,22 +81,21 @@ bool convertInto(FileKind kind, std::FILE* in, std::FILE* out)
         progressStage("sorting");
         sortOldNodeSet(nodes);
         progressStage("converting", nodes.places.size() * sizeof(NodeRecord));
-        return writeConvertedNodes(nodes, configuredFlavour(), out, countBlocks(out));
+        return writeConvertedNodes(nodes, flavour, out, countBlocks(out));
     }
     }
     return false;
 }
 
-}  // namespace
-
-std::optional<std::vector<std::uint8_t>> convertInMemory(FileKind kind, const InputFile& old)
+// The bytes of the conversion; `config` receives the configuration converted, when it is one.
+std::optional<FileBytes> convertToBytes(FileKind kind, const InputFile& old, std::uint8_t flavour, ConfigRecord& config)
 {
     try {
         MemoryStream out;
         if (out.get() == nullptr) {
             return std::nullopt;
         }
-        const bool written = convertInto(kind, old.get(), out.get());
+        const bool written = convertInto(kind, old.get(), out.get(), flavour, config);
         if (!old.readOutcome()) {
             return std::nullopt;
         }
@@ -106,21 +105,42 @@ std::optional<std::vector<std::uint8_t>> convertInMemory(FileKind kind, const In
     }
 }
 
-bool isConversionOf(const std::string& newFile, const std::string& keptFile, FileKind kind)
+}  // namespace
+
+ConvertedConfig convertConfigInMemory(const InputFile& old)
+{
+    ConvertedConfig converted;
+    converted.bytes = convertToBytes(FileKind::config, old, 0, converted.record);
+    return converted;
+}
+
+std::optional<FileBytes> convertInMemory(FileKind kind, const InputFile& old, std::uint8_t flavour)
+{
+    ConfigRecord config;
+    return convertToBytes(kind, old, flavour, config);
+}
+
+std::uint8_t flavourOfConversion(const std::string& keptConfig)
+{
+    const InputFile kept = openForReading(keptConfig);
+    return kept ? configuredFlavour(convertConfigInMemory(kept).record) : 0;
+}
+
+bool isConversionOf(const std::string& newFile, const std::string& keptFile, FileKind kind, std::uint8_t flavour)
 {
     const InputFile kept = openForReading(keptFile);
     const InputFile standing = openForReading(newFile);
     if (!kept || !standing) {
         return false;
     }
-    std::optional<std::vector<std::uint8_t>> converted;
+    std::optional<FileBytes> converted;
     {
         const ProgressTask converting(keptFile, "reading", kept.size());
-        converted = convertInMemory(kind, kept);
+        converted = convertInMemory(kind, kept, flavour);
     }
     try {
         const ProgressTask reading(newFile, "reading to compare", standing.size());
-        const std::vector<std::uint8_t> bytes = readWholeFile<std::uint8_t>(standing.get());
+        const FileBytes bytes = readWholeFile<std::uint8_t>(standing.get());
         return converted && standing.readOutcome() && bytes == *converted;
     } catch (const std::bad_alloc&) {
         return false;

@@ -38,12 +38,13 @@ void readAsTheRunWill(CheckedFile& file, const std::string& path)
     try {
         switch (file.kind) {
         case FileKind::config: {
-            const OldConfigRead read = readOldConfigFile(in.get());
+            ConfigRecord config;
+            const OldConfigRead read = readOldConfigFile(in.get(), config);
             file.versionMajor = read.versionMajor;
             file.versionMinor = read.versionMinor;
             file.damage = read.damage;
-            file.keptEntries = static_cast<std::uint64_t>(addressListCount(currentConfig().addresses));
-            file.keptItems = currentConfig().items.size();
+            file.keptEntries = static_cast<std::uint64_t>(addressListCount(config.addresses));
+            file.keptItems = config.items.size();
             if (!read.versionFits) {
                 if (!in.readOutcome()) {
                     break;  // told below
@@ -163,19 +164,19 @@ void checkFile(CheckedFile& file, std::optional<Layout> configLayout, std::strin
     walkAsItStands(file, path);
 }
 
-// True when all three kept files stand, and beside each the new file that the run makes of it.
-bool convertedBefore(const CheckReport& report)
+// True when all three kept files stand, and beside each the new file that the run makes of it,
+// its nodes taking the flavour letter `flavour`.
+bool convertedBefore(const CheckReport& report, std::uint8_t flavour)
 {
-    // The configuration first: the node conversion takes its defaults from it.
-    return std::all_of(report.files.begin(), report.files.end(), [](const CheckedFile& file) {
-        return isConversionOf(file.name, file.keptName, file.kind);
+    return std::all_of(report.files.begin(), report.files.end(), [flavour](const CheckedFile& file) {
+        return isConversionOf(file.name, file.keptName, file.kind, flavour);
     });
 }
 
 // The new files that stand beside their kept files but are not their conversion: changed after
 // the run, so that the restore refuses. Then what puts the 1.10 files back by hand; empty when
-// there is none.
-std::string changedNewFiles(const CheckReport& report)
+// there is none. The run's nodes take the flavour letter `flavour`.
+std::string changedNewFiles(const CheckReport& report, std::uint8_t flavour)
 {
     std::vector<std::string> changed;
     std::vector<std::string> commands;
@@ -186,7 +187,7 @@ std::string changedNewFiles(const CheckReport& report)
         }
         // A file of the 1.10 layout under the current name is no new file of a run.
         if (file.onDisk.size() == 1 && file.layout == Layout::current122P) {
-            if (!isConversionOf(file.onDisk.front(), kept.front(), file.kind)) {
+            if (!isConversionOf(file.onDisk.front(), kept.front(), file.kind, flavour)) {
                 changed.push_back(file.onDisk.front() + " is not the conversion of " + kept.front());
             }
             commands.push_back("mv -n -- " + file.onDisk.front() + " " + file.onDisk.front() + ".new");
@@ -268,12 +269,14 @@ void predictOutcome(CheckReport& report, const std::string& lockError)
         if (const auto obstacle = findRenameObstacle(file.name, file.keptName)) {
             // Here the check itself tells which of the two it is.
             const bool keptNameTaken = !caseVariants(file.keptName).empty();
-            const std::string changed = keptNameTaken ? changedNewFiles(report) : std::string();
+            // A run that stood here gave its new nodes the flavour of the kept configuration's conversion.
+            const std::uint8_t flavour = keptNameTaken ? flavourOfConversion(report.files[0].keptName) : 0;
+            const std::string changed = keptNameTaken ? changedNewFiles(report, flavour) : std::string();
             return stop(statusNotStarted, "renaming " + file.name + " to " + file.keptName, obstacle->why,
-                        !keptNameTaken            ? obstacle->next
-                        : !changed.empty()        ? changed
-                        : convertedBefore(report) ? "this directory was converted before: the new files are exactly the conversion of the kept ones"
-                                                  : "a run was cut short or stopped here: `zumgrade --restore` puts the 1.10 files back");
+                        !keptNameTaken                     ? obstacle->next
+                        : !changed.empty()                 ? changed
+                        : convertedBefore(report, flavour) ? "this directory was converted before: the new files are exactly the conversion of the kept ones"
+                                                           : "a run was cut short or stopped here: `zumgrade --restore` puts the 1.10 files back");
         }
     }
     const CheckedFile& config = report.files[0];

@@ -23,8 +23,6 @@
 namespace zumgrade {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
 // The renames of one restore, so that a restore that stops can undo every one of them.
 class RenameLog {
 public:
@@ -65,16 +63,18 @@ struct HeldFile {
     InputFile file;
 };
 
-// The bytes the run makes of the 1.10 file `oldName`, or why they cannot be had. A configuration
-// of another version gives no bytes and no failure: no file is the run's conversion of it.
-Outcome convertOldFile(FileKind kind, const std::string& oldName, std::optional<Bytes>& bytes)
+// The bytes the run makes of the 1.10 file `oldName` of `kind`, by `convert` (from the file open
+// at its start), or why they cannot be had. A configuration of another version gives no bytes and
+// no failure: no file is the run's conversion of it.
+template <typename Convert>
+Outcome convertOldFile(FileKind kind, const std::string& oldName, std::optional<FileBytes>& bytes, Convert&& convert)
 {
     const InputFile old = openFileForReading(oldName);
     if (!old) {
         return old.openOutcome();
     }
     const ProgressTask converting(oldName, "reading", old.size());
-    bytes = convertInMemory(kind, old);
+    bytes = convert(old);
     if (!old.readOutcome()) {
         return old.readOutcome();
     }
@@ -85,11 +85,11 @@ Outcome convertOldFile(FileKind kind, const std::string& oldName, std::optional<
 }
 
 // Whether the open file `name` holds exactly `expected`.
-Outcome holdsExactly(const std::string& name, const InputFile& file, const std::optional<Bytes>& expected, bool& same)
+Outcome holdsExactly(const std::string& name, const InputFile& file, const std::optional<FileBytes>& expected, bool& same)
 {
     const ProgressTask reading(name, "reading to compare", file.size());
     try {
-        const Bytes bytes = readWholeFile<std::uint8_t>(file.get());
+        const FileBytes bytes = readWholeFile<std::uint8_t>(file.get());
         same = expected && bytes == *expected;
     } catch (const std::bad_alloc&) {
         return notEnoughMemory();
@@ -130,7 +130,8 @@ private:
 
     RestorePlan plan_;
     RenameLog renames_;
-    std::optional<Bytes> configConversion_;
+    std::optional<FileBytes> configConversion_;
+    std::uint8_t flavour_ = 0;  // of the configuration converted: the nodes' conversion takes it
     std::vector<HeldFile> held_;
     bool leftSomething_ = false;  // a file held by an earlier restore was left in place: status 1
 };
@@ -168,7 +169,7 @@ bool Restore::removeSecondNames()
     return true;
 }
 
-// The run's configuration, made again from the 1.10 file: the nodes take their defaults from it.
+// The run's configuration, made again from the 1.10 file: the nodes take their flavour from it.
 std::optional<Refusal> Restore::convertConfig()
 {
     const RestoreFile& config = plan_.files[0];
@@ -176,7 +177,12 @@ std::optional<Refusal> Restore::convertConfig()
     if (oldName.empty()) {
         return std::nullopt;
     }
-    if (const Outcome converted = convertOldFile(FileKind::config, oldName, configConversion_); !converted) {
+    const auto convert = [this](const InputFile& old) {
+        ConvertedConfig converted = convertConfigInMemory(old);
+        flavour_ = configuredFlavour(converted.record);
+        return std::move(converted.bytes);
+    };
+    if (const Outcome converted = convertOldFile(FileKind::config, oldName, configConversion_, convert); !converted) {
         return Refusal{"cannot read " + oldName + ": " + converted.reason(), ""};
     }
     return std::nullopt;
@@ -217,10 +223,11 @@ std::optional<Refusal> Restore::holdNewFile(const RestoreFile& file)
         }
     }
 
-    std::optional<Bytes> converted;
+    std::optional<FileBytes> converted;
+    const auto convert = [this, &file](const InputFile& old) { return convertInMemory(file.kind, old, flavour_); };
     if (file.kind == FileKind::config) {
         converted = configConversion_;
-    } else if (const Outcome made = convertOldFile(file.kind, oldName, converted); !made) {
+    } else if (const Outcome made = convertOldFile(file.kind, oldName, converted, convert); !made) {
         return Refusal{"cannot read " + oldName + ": " + made.reason(), ""};
     }
     bool same = false;

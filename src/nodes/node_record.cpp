@@ -34,14 +34,14 @@ NodeRecord nodeRecordDefaults(std::uint8_t flavour)
     return record;
 }
 
-std::uint8_t configuredFlavour()
+std::uint8_t configuredFlavour(const ConfigRecord& config)
 {
-    return defaultFlavourLetter(currentConfig().image);
+    return defaultFlavourLetter(config.image);
 }
 
 NodeRecord nodeRecordDefaults()
 {
-    return nodeRecordDefaults(configuredFlavour());
+    return nodeRecordDefaults(configuredFlavour(currentConfig()));
 }
 
 std::unique_ptr<NodeRecord> newNodeRecord()

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "address/net_address.h"
+#include "config/config_record.h"
 #include "platform/little_endian.h"
 #include "platform/record_fields.h"
 
@@ -60,12 +61,12 @@ void forEachField(const NodeRecord& record, Visit&& visit)
 // settings[2] 1, settings[3] and settings[4] 'A', and settings[5] the flavour letter given.
 NodeRecord nodeRecordDefaults(std::uint8_t flavour);
 
-// The same with the first byte of the global configuration's defaultFlavour as it stands now (0
-// when that text is empty).
+// The same with the flavour letter of the global configuration as it stands now.
 NodeRecord nodeRecordDefaults();
 
-// That first byte: the flavour letter of a new node under the global configuration.
-std::uint8_t configuredFlavour();
+// The flavour letter of a new node under `config`: the first byte of its defaultFlavour (0 when
+// that text is empty).
+std::uint8_t configuredFlavour(const ConfigRecord& config);
 
 // The same defaults in a record of its own on the heap.
 std::unique_ptr<NodeRecord> newNodeRecord();

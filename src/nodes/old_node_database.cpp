@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/config_record.h"
 #include "nodes/address_key_set.h"
 #include "nodes/old_node_record.h"
 #include "platform/data_file.h"
@@ -304,12 +305,12 @@ OldNodeSet readOldNodeSet(ReadReport& report)
 NodeList loadOldNodeDatabase()
 {
     ReadReport ignored;
-    return loadOldNodeDatabase(ignored, configuredFlavour());
+    return loadOldNodeDatabase(ignored, configuredFlavour(currentConfig()));
 }
 
 NodeList loadOldNodeDatabase(ReadReport& report)
 {
-    return loadOldNodeDatabase(report, configuredFlavour());
+    return loadOldNodeDatabase(report, configuredFlavour(currentConfig()));
 }
 
 NodeList loadOldNodeDatabase(ReadReport& report, std::uint8_t flavour)
@@ -329,7 +330,7 @@ NodeList loadOldNodeDatabase(ReadReport& report, std::uint8_t flavour)
 
 NodeList loadOldNodeDatabase(std::FILE* file)
 {
-    return loadOldNodeDatabase(file, configuredFlavour());
+    return loadOldNodeDatabase(file, configuredFlavour(currentConfig()));
 }
 
 NodeList loadOldNodeDatabase(std::FILE* file, std::uint8_t flavour)

@@ -165,7 +165,7 @@ TEST(StreamedConversion, FilesCutShortGiveWhatTheListsGive)
             ReadReport areasRead;
             ReadReport nodesRead;
             AreaList areaList = loadOldAreaDatabase(areasRead);
-            NodeList nodeList = loadOldNodeDatabase(nodesRead, configuredFlavour());
+            NodeList nodeList = loadOldNodeDatabase(nodesRead, configuredFlavour(currentConfig()));
             ASSERT_TRUE(writeAreaDatabase(std::move(areaList)));
             ASSERT_EQ(writeNodeDatabase(std::move(nodeList)), 0);
             EXPECT_EQ(newAreas, readFileBytes("ZUMEK.ARE"));  // written again in its place

@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ReadReport report;
         OldNodeSet nodes = readOldNodeSet(report);
         sortOldNodeSet(nodes);
-        if (writtenBy([&](std::FILE* out) { return writeConvertedNodes(nodes, configuredFlavour(), out); }) !=
+        if (writtenBy([&](std::FILE* out) { return writeConvertedNodes(nodes, configuredFlavour(currentConfig()), out); }) !=
             readFile("zumek.nod")) {
             std::abort();
         }
