@@ -11,8 +11,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "config/config_record.h"
+#include "config/old_config.h"
 #include "directory_state.h"
+#include "driver/converted_image.h"
 #include "driver/pre_flight_check.h"
+#include "nodes/node_record.h"
+#include "nodes/old_node_record.h"
+#include "run_here.h"
 #include "platform/directory_lock.h"
 #include "platform/file_system.h"
 #include "support/run_program.h"
@@ -302,6 +308,41 @@ TEST(PreFlightCheck, AdvisesWhatWorksAfterANewFileWasChanged)
         EXPECT_EQ(restored.erase(name), 1u) << name;
     }
     EXPECT_EQ(restored, before);
+}
+
+// A node record cut short keeps the flavour letter of the configuration in its new record. The
+// check and the restore take that letter from the conversion of the kept configuration, whatever
+// the program's global record holds; here no new configuration stands to be compared first.
+TEST(PreFlightCheck, TheCheckAndTheRestoreTakeTheNodesFlavourFromTheKeptConfiguration)
+{
+    ScratchDir dir;
+    placeSampleFiles();
+    auto nodes = readFileBytes("ZUMEK.NOD");
+    nodes.resize(nodes.size() - sizeof(OldNodeRecord) + 40);  // the last record ends before its settings
+    writeFileBytes("ZUMEK.NOD", nodes);
+    const auto before = directoryState();
+    ASSERT_EQ(runProgram(ZUMGRADE_EXE).exitStatus, 0);
+    ASSERT_EQ(unlink("ZUMEK.CFG"), 0);
+
+    const std::uint8_t flavour = flavourOfConversion("ZUMEK.C11");
+    const std::uint8_t stale = static_cast<std::uint8_t>(flavour + 1);
+    {
+        const InputFile kept = openForReading("ZUMEK.N11");
+        const InputFile again = openForReading("ZUMEK.N11");
+        ASSERT_NE(convertInMemory(FileKind::nodes, kept, flavour), convertInMemory(FileKind::nodes, again, stale))
+            << "the flavour shows in no new record";
+    }
+    globalConfig() = ConfigRecord{};
+    globalConfig().image.settingsBlock[0] = stale;
+    ASSERT_EQ(configuredFlavour(currentConfig()), stale);
+
+    const CheckReport report = checkDirectory();
+    EXPECT_EQ(report.next, "a run was cut short or stopped here: `zumgrade --restore` puts the 1.10 files back")
+        << report.outcomeLine();
+    const test::RunResult restore = test::restoreHere();
+    EXPECT_EQ(restore.status, 0) << restore.err;
+    EXPECT_EQ(directoryState(), before);
+    globalConfig() = ConfigRecord{};
 }
 
 }  // namespace
