@@ -50,37 +50,19 @@ constexpr const DataFile& dataFile(FileKind kind)
     return dataFiles.front();  // not reached: every kind has its entry
 }
 
-namespace dataFilesCheck {
-
-constexpr bool sameIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (asciiLower(a[i]) != asciiLower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-constexpr bool namesAgree()
+// The modules open the files the driver renames, the temporary names of ours are made for the
+// files the run writes, and each kind has one entry.
+constexpr bool dataFileNamesAgree()
 {
     for (std::size_t i = 0; i < dataFiles.size(); ++i) {
         const DataFile& file = dataFiles[i];
-        if (!sameIgnoringCase(file.name, file.openedAs) || !sameIgnoringCase(file.keptName, file.keptOpenedAs) ||
+        if (!equalIgnoringCase(file.name, file.openedAs) || !equalIgnoringCase(file.keptName, file.keptOpenedAs) ||
             file.name != writtenFileNames[i] || &dataFile(file.kind) != &file) {
             return false;
         }
     }
     return true;
 }
-
-}  // namespace dataFilesCheck
-
-// The modules open the files the driver renames, the temporary names of ours are made for the
-// files the run writes, and each kind has one entry.
-static_assert(dataFilesCheck::namesAgree());
+static_assert(dataFileNamesAgree());
 
 }  // namespace zumgrade

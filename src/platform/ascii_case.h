@@ -2,6 +2,9 @@
 // included, stays as it is, whatever the locale.
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+
 namespace zumgrade {
 
 constexpr char asciiLower(char c)
@@ -12,6 +15,20 @@ constexpr char asciiLower(char c)
 constexpr char asciiUpper(char c)
 {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// True when the two names are equal but for ASCII case.
+constexpr bool equalIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (asciiLower(a[i]) != asciiLower(b[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace zumgrade

@@ -9,19 +9,6 @@
 
 namespace zumgrade {
 
-bool equalIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (asciiLower(a[i]) != asciiLower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 ResolvedName resolveCaseBlind(std::string_view path)
 {
     const PathParts parts = splitPath(path);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii_case.h"  // equalIgnoringCase
 #include "platform/outcome.h"
 
 namespace zumgrade {
@@ -37,8 +38,5 @@ ResolvedName resolveCaseBlind(std::string_view path);
 // reason the directory could not be opened or read (success otherwise), so that a failure is
 // never taken for "no such name".
 std::vector<std::string> caseVariants(std::string_view path, Outcome* listing = nullptr);
-
-// True when the two names are equal but for ASCII case.
-bool equalIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace zumgrade
