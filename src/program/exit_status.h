@@ -6,7 +6,7 @@ namespace zumgrade {
 
 enum ExitStatus : int {
     statusSuccess = 0,          // converted; restored (or nothing to restore); help and version shown
-    statusNotStarted = 1,       // the run changed nothing lasting: its renames were undone, or none was made
+    statusNotStarted = 1,       // the run did not begin to convert: nothing changed, its renames undone
     statusNotRestored = 1,      // the restore's renames were undone, or a file of ours was left
     statusConfigNotLoaded = 2,  // the old configuration could not be loaded
     statusCannotWrite = 3,      // a new file could not be written or made safe on disk
