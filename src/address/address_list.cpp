@@ -89,11 +89,24 @@ NetAddress* AddressList::copyCursor(NetAddress& out) const
 }
 
 // Debug builds check after every change of the entries that the cursor and the sorted flag agree
-// with them; other builds check nothing.
+// with them; other builds check nothing. The whole check walks the entries, so it follows only the
+// changes that walk them anyway.
 void AddressList::checkInvariants() const
 {
     assert(cursor_ == none || cursor_ < entries_.size());
     assert(sorted_ == strictlyAscending(entries_));
+}
+
+// The check after an add, which may cost no more than a search: only the new entry at `place` and
+// its neighbours are looked at. An add never mends a descent, so a list not flagged sorted stays
+// unsorted, and a sorted one stays sorted where its new entry lies in order between them.
+void AddressList::checkInvariantsAround([[maybe_unused]] std::size_t place) const
+{
+    assert(place < entries_.size());
+    assert(cursor_ == none || cursor_ < entries_.size());
+    [[maybe_unused]] const std::size_t first = place == 0 ? 0 : place - 1;
+    [[maybe_unused]] const std::size_t end = std::min(place + 2, entries_.size());
+    assert(!sorted_ || strictlyAscending(std::span(entries_).subspan(first, end - first)));
 }
 
 AddressList newAddressList()
@@ -169,13 +182,14 @@ int addressListAdd(AddressList& list, const NetAddress& address, int keepSorted)
     // ones; put last, it must sort above the last entry.
     const bool staysSorted =
         list.sorted_ && (place != entries.cend() || entries.empty() || addressOrderKey(entries.back()) < key);
+    const auto at = static_cast<std::size_t>(place - entries.cbegin());
     try {
         entries.insert(place, address);
     } catch (const std::bad_alloc&) {
         return 0;
     }
     list.sorted_ = staysSorted;
-    list.checkInvariants();
+    list.checkInvariantsAround(at);
     return 1;
 }
 

@@ -40,6 +40,7 @@ private:
     std::size_t findEqual(const NetAddress& address) const;
     NetAddress* copyCursor(NetAddress& out) const;
     void checkInvariants() const;
+    void checkInvariantsAround(std::size_t place) const;
 
     std::vector<NetAddress> entries_;  // in list order
     std::size_t cursor_ = none;        // none, or the place of an entry

@@ -1,6 +1,7 @@
 #include "areas/area_list.h"
 
 #include <algorithm>
+#include <cassert>
 #include <functional>
 #include <type_traits>
 #include <utility>
@@ -46,6 +47,23 @@ void rearrange(std::vector<AreaRecord>& records, std::vector<std::size_t>& sourc
     }
 }
 
+// The list's shape: keys_[first .. end) are the keys of the records at the same places, in strictly
+// ascending order, and there are as many keys as records. Debug builds check it after a change,
+// over the places the change touched.
+[[maybe_unused]] bool inStep(const std::vector<AreaRecord>& records, const std::vector<AreaTagKey>& keys,
+                             std::size_t first, std::size_t end)
+{
+    if (records.size() != keys.size() || first > end || end > keys.size()) {
+        return false;
+    }
+    for (std::size_t i = first; i < end; ++i) {
+        if (keys[i] != areaTagKey(records[i].image) || (i > first && !(keys[i - 1] < keys[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 AreaTagKey areaTagKey(const AreaImage& image)
@@ -84,6 +102,8 @@ bool areaListInsert(AreaList& list, std::unique_ptr<AreaRecord> record)
     makeRoomForOne(records);
     keys.insert(keys.begin() + at, key);
     records.insert(records.begin() + at, std::move(*record));
+    assert(inStep(records, keys, static_cast<std::size_t>(std::max<std::ptrdiff_t>(at - 1, 0)),
+                  std::min(static_cast<std::size_t>(at) + 2, keys.size())));
     return true;
 }
 
@@ -129,6 +149,7 @@ AreaList areaListFromRecords(std::vector<AreaRecord> records)
     }
     list.records_ = std::move(records);
     list.keys_ = std::move(keys);
+    assert(inStep(list.records_, list.keys_, 0, list.keys_.size()));
     return list;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -43,6 +44,7 @@ public:
                 insert(hashOf(keptKey(i)), i);
             }
         }
+        assert(used_ == kept);  // the table holds every tag kept, and only those
         const std::uint64_t hash = hashOf(key);
         for (std::size_t i = slotOf(hash);; i = (i + 1) & (slots_.size() - 1)) {
             const Slot& slot = slots_[i];
@@ -95,6 +97,7 @@ private:
         }
         slots_[i] = {hash, area};
         ++used_;
+        assert(2 * used_ <= slots_.size());
     }
 
     void resize(std::size_t count)
@@ -104,6 +107,7 @@ private:
         preferLargePages(fresh.data(), count * sizeof(Slot));
         fresh.assign(count, Slot{0, emptySlot});
         std::vector<Slot> old = std::exchange(slots_, std::move(fresh));
+        assert(std::has_single_bit(slots_.size()));
         shift_ = 64 - static_cast<unsigned>(std::countr_zero(slots_.size()));
         used_ = 0;
         for (const Slot& slot : old) {

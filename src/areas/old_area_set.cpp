@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -169,6 +170,8 @@ void sortOldAreaSet(OldAreaSet& kept)
     if (!std::is_sorted(kept.areas.begin(), kept.areas.end(), byKey)) {
         std::sort(kept.areas.begin(), kept.areas.end(), byKey);
     }
+    assert(std::adjacent_find(kept.areas.begin(), kept.areas.end(),
+                              [](const auto& a, const auto& b) { return a.key >= b.key; }) == kept.areas.end());
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -49,6 +50,7 @@ public:
             if (slots_[i] == emptySlot) {
                 slots_[i] = key;
                 ++used_;
+                assert(!tooFull(used_));
                 return true;
             }
         }
@@ -75,6 +77,7 @@ private:
         preferLargePages(fresh.data(), slots * sizeof(std::uint64_t));
         fresh.assign(slots, emptySlot);
         std::vector<std::uint64_t> old = std::exchange(slots_, std::move(fresh));
+        assert(std::has_single_bit(slots_.size()));
         shift_ = 64 - static_cast<unsigned>(std::countr_zero(slots_.size()));
         used_ = 0;
         for (const std::uint64_t key : old) {

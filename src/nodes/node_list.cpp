@@ -1,6 +1,7 @@
 #include "nodes/node_list.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "platform/first_of_each_key.h"
 
@@ -12,6 +13,20 @@ void emptyLinks(NodeRecord& record)
 {
     record.next = {};
     record.previous = {};
+}
+
+// The list's shape over records[first .. end): addresses in strictly ascending order, link slots
+// empty. Debug builds check it after a change, over the places the change touched.
+[[maybe_unused]] bool inOrderWithoutLinks(const std::vector<NodeRecord>& records, std::size_t first, std::size_t end)
+{
+    for (std::size_t i = first; i < end; ++i) {
+        const NodeRecord& record = records[i];
+        if (record.next != LinkSlot{} || record.previous != LinkSlot{} ||
+            (i > first && addressOrderKey(records[i - 1].address) >= addressOrderKey(record.address))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -34,6 +49,8 @@ bool addNodeInOrder(NodeList& list, const NodeRecord& record)
         placed = records.insert(at, record);
     }
     emptyLinks(*placed);
+    [[maybe_unused]] const auto at = static_cast<std::size_t>(placed - records.begin());
+    assert(inOrderWithoutLinks(records, at == 0 ? 0 : at - 1, std::min(at + 2, records.size())));
     return true;
 }
 
@@ -56,6 +73,7 @@ NodeList nodeListOf(std::vector<NodeRecord> records)
     }
     if (inOrder) {
         list.records_ = std::move(records);
+        assert(inOrderWithoutLinks(list.records_, 0, list.records_.size()));
         return list;
     }
 
@@ -75,6 +93,7 @@ NodeList nodeListOf(std::vector<NodeRecord> records)
     for (const Place& place : places) {
         list.records_.push_back(records[place.position]);
     }
+    assert(inOrderWithoutLinks(list.records_, 0, list.records_.size()));
     return list;
 }
 

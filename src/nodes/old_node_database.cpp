@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -239,6 +240,9 @@ void sortOldNodeSet(OldNodeSet& kept)
     if (!std::is_sorted(kept.places.begin(), kept.places.end(), byKey)) {
         sortByKey(kept.places);
     }
+    assert(kept.places.size() == kept.old.size());
+    assert(std::adjacent_find(kept.places.begin(), kept.places.end(),
+                              [](const auto& a, const auto& b) { return a.key >= b.key; }) == kept.places.end());
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -44,6 +45,38 @@ std::uint8_t acceptedShadow(std::uint8_t kind, int top, int bottom, int left, in
     case 4: return right < screenColumns - 1 && top > 0 ? kind : 0;
     default: return 0;
     }
+}
+
+// A window as opening it makes one: on the screen, its inner size and cell buffer those of its
+// rectangle and frame, its shadow one that fits.
+[[maybe_unused]] bool wellFormed(const Window& w)
+{
+    const int f = frameWidth(w);
+    const int rows = w.bottom - w.top;
+    const int columns = w.right - w.left;
+    return 0 <= w.top && w.top < w.bottom && w.bottom <= screenRows && 0 <= w.left && w.left < w.right &&
+           w.right <= screenColumns && w.opened == 1 && std::size_t{w.borderStyle} <= frameStyles.size() && w.innerWidth == columns - 2 * f &&
+           w.innerHeight == rows - 2 * f && w.frameSkip == 2 * f &&
+           w.cells.size() == static_cast<std::size_t>(rows + 1) * static_cast<std::size_t>(columns) &&
+           acceptedShadow(w.shadowKind, w.top, w.bottom, w.left, w.right) == w.shadowKind;
+}
+
+// The stack: a chain from the bottom-most window up to the current one, linked both ways, of
+// well-formed windows, among them every window the library owns. Debug builds check it after each
+// change; a stack holds a handful of windows.
+[[maybe_unused]] bool stackInShape()
+{
+    std::size_t chained = 0;
+    const Window* below = nullptr;
+    for (const Window* w = screenState.windowList; w != nullptr; below = w, w = w->next) {
+        if (w->prev != below || !wellFormed(*w)) {
+            return false;
+        }
+        ++chained;
+    }
+    const bool ownedOnStack = std::all_of(screenState.openWindows.begin(), screenState.openWindows.end(),
+                                          [](const auto& owned) { return isOpenWindow(owned.get()); });
+    return below == screenState.current && ownedOnStack && screenState.openWindows.size() <= chained;
 }
 
 void setCell(Window& w, int row, int column, std::uint8_t character, std::uint32_t attribute)
@@ -117,6 +150,7 @@ Window* openWindow(std::uint8_t top, std::uint8_t bottom, std::uint8_t left, std
     w.innerWidth = static_cast<std::uint8_t>(right - left - 2 * f);
     w.innerHeight = static_cast<std::uint8_t>(bottom - top - 2 * f);
     repaintWindow(w);
+    assert(stackInShape());
 
     screenError = 0;
     return &w;
@@ -227,6 +261,7 @@ void closeWindow()
     }
 
     freeWindow(closing);
+    assert(stackInShape());
     videoShowBuffer(0, screenBytes);
 }
 
@@ -268,6 +303,7 @@ Window* bringToFront(Window* window)
     window->prev = screenState.current;
     window->next = nullptr;
     screenState.current = window;
+    assert(stackInShape());
     return window;
 }
 
