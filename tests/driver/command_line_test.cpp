@@ -296,6 +296,14 @@ TEST(CommandLine, DamageConvertedAnywayIsToldWithItsPlaceAndCounts)
          },
          "zumgrade: warning: ZUMEK.C11: at offset 5679: 5 bytes behind the end of the item chain\n"
          "zumgrade: warning: ZUMEK.C11: 5 bytes at the end make no whole record and were dropped\n"},
+        {"configuration item chain cut inside its last item",
+         [](const sample::OldDataSet& set) {
+             auto bytes = sample::oldConfigFile(set.config);
+             bytes.resize(bytes.size() - 1 - 40);  // the chain's end marker and the last item's tail
+             writeFileBytes("ZUMEK.CFG", bytes);
+         },
+         "zumgrade: warning: ZUMEK.C11: at offset 5582, item 3: item cut short: 56 of 96 bytes\n"
+         "zumgrade: warning: ZUMEK.C11: a list ends with the file, without its end marker; the entries read whole were kept\n"},
         {"last area cut short",
          [](const sample::OldDataSet& set) {
              auto bytes = sample::oldAreaFile(set.areas);

@@ -14,10 +14,12 @@
 #include "platform/case_blind_names.h"
 #include "platform/data_file.h"
 #include "platform/directory_lock.h"
+#include "platform/file_attributes.h"
 #include "platform/file_system.h"
 #include "platform/no_replace_rename.h"
 #include "platform/temporary_names.h"
 #include "support/file_size_limit.h"
+#include "support/run_program.h"
 #include "support/scratch_dir.h"
 
 namespace zumgrade {
@@ -243,20 +245,29 @@ TEST(AtomicFileWriter, RefusesATargetWithTwoCaseVariants)
     EXPECT_EQ(directoryEntries(), (Names{"ZUMEK.CFG", "zumek.cfg"}));
 }
 
-// Runs `body` in a child whose files may not grow beyond `limit` bytes, so that writes fail with
-// EFBIG as on a full disk. Returns the child's exit status.
+// Runs `body` in a child and returns the child's exit status, which is body's result.
 template <typename Body>
-int inChildWithFileSizeLimit(rlim_t limit, Body body)
+int inChild(Body body)
 {
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-        limitFileSize(limit);
         _exit(body());
     }
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs `body` in a child whose files may not grow beyond `limit` bytes, so that writes fail with
+// EFBIG as on a full disk. Returns the child's exit status.
+template <typename Body>
+int inChildWithFileSizeLimit(rlim_t limit, Body body)
+{
+    return inChild([&] {
+        limitFileSize(limit);
+        return body();
+    });
 }
 
 TEST(AtomicFileWriter, AFailedWriteIsReportedAndLeavesTheOldFileAndNoTemporary)
@@ -275,6 +286,33 @@ TEST(AtomicFileWriter, AFailedWriteIsReportedAndLeavesTheOldFileAndNoTemporary)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(directoryEntries(), Names{"zumek.are"});
     EXPECT_EQ(readFileBytes("zumek.are"), someBytes);
+}
+
+// The new file gets the permission bits of the file it replaces and never a set-id or sticky bit,
+// also where it cannot get the old file's owner (root's, here): the writer runs as a user who may
+// set those bits on a file of its own but cannot give one away.
+TEST(AtomicFileWriter, ANewFileGetsThePermissionBitsOfTheOldOneButNoSetIdBits)
+{
+    for (const bool ownOwner : {true, false}) {
+        SCOPED_TRACE(ownOwner ? "the old file is the writer's own" : "the old file is root's");
+        ScratchDir dir;
+        ASSERT_EQ(chmod(".", 0777), 0);
+        const int status = inChild([ownOwner] {
+            test::becomeNobody();
+            const FileAttributes like{07755, ownOwner ? geteuid() : 0, ownOwner ? getegid() : 0};
+            AtomicFileWriter writer("zumek.nod", like);
+            writeAll(writer, someBytes);
+            std::FILE* quiet = std::freopen("/dev/null", "w", stderr);  // the line about the owner
+            return quiet != nullptr && writer.commit() ? 0 : 1;
+        });
+        ASSERT_EQ(status, 0);
+        struct stat info{};
+        ASSERT_EQ(stat("zumek.nod", &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0755u);
+        if (!ownOwner) {
+            EXPECT_NE(info.st_uid, 0u) << "the owner was not to be kept";
+        }
+    }
 }
 
 TEST(AtomicFileWriter, ANewFileWithoutAnOldOneGetsTheUmasksMode)
