@@ -64,6 +64,13 @@ void rearrange(std::vector<AreaRecord>& records, std::vector<std::size_t>& sourc
     return true;
 }
 
+// inStep over an insert's place and its two neighbours.
+[[maybe_unused]] bool inStepAround(const std::vector<AreaRecord>& records, const std::vector<AreaTagKey>& keys,
+                                   std::size_t place)
+{
+    return inStep(records, keys, place == 0 ? 0 : place - 1, std::min(place + 2, keys.size()));
+}
+
 }  // namespace
 
 AreaTagKey areaTagKey(const AreaImage& image)
@@ -102,8 +109,7 @@ bool areaListInsert(AreaList& list, std::unique_ptr<AreaRecord> record)
     makeRoomForOne(records);
     keys.insert(keys.begin() + at, key);
     records.insert(records.begin() + at, std::move(*record));
-    assert(inStep(records, keys, static_cast<std::size_t>(std::max<std::ptrdiff_t>(at - 1, 0)),
-                  std::min(static_cast<std::size_t>(at) + 2, keys.size())));
+    assert(inStepAround(records, keys, static_cast<std::size_t>(at)));
     return true;
 }
 

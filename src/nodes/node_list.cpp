@@ -29,6 +29,12 @@ void emptyLinks(NodeRecord& record)
     return true;
 }
 
+// inOrderWithoutLinks over an add's place and its two neighbours.
+[[maybe_unused]] bool inOrderAround(const std::vector<NodeRecord>& records, std::size_t place)
+{
+    return inOrderWithoutLinks(records, place == 0 ? 0 : place - 1, std::min(place + 2, records.size()));
+}
+
 }  // namespace
 
 bool addNodeInOrder(NodeList& list, const NodeRecord& record)
@@ -49,8 +55,7 @@ bool addNodeInOrder(NodeList& list, const NodeRecord& record)
         placed = records.insert(at, record);
     }
     emptyLinks(*placed);
-    [[maybe_unused]] const auto at = static_cast<std::size_t>(placed - records.begin());
-    assert(inOrderWithoutLinks(records, at == 0 ? 0 : at - 1, std::min(at + 2, records.size())));
+    assert(inOrderAround(records, static_cast<std::size_t>(placed - records.begin())));
     return true;
 }
 

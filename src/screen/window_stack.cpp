@@ -54,9 +54,11 @@ std::uint8_t acceptedShadow(std::uint8_t kind, int top, int bottom, int left, in
     const int f = frameWidth(w);
     const int rows = w.bottom - w.top;
     const int columns = w.right - w.left;
-    return 0 <= w.top && w.top < w.bottom && w.bottom <= screenRows && 0 <= w.left && w.left < w.right &&
-           w.right <= screenColumns && w.opened == 1 && std::size_t{w.borderStyle} <= frameStyles.size() && w.innerWidth == columns - 2 * f &&
-           w.innerHeight == rows - 2 * f && w.frameSkip == 2 * f &&
+    return w.opened == 1 &&
+           0 <= w.top && w.top < w.bottom && w.bottom <= screenRows &&
+           0 <= w.left && w.left < w.right && w.right <= screenColumns &&
+           std::size_t{w.borderStyle} <= frameStyles.size() &&
+           w.innerWidth == columns - 2 * f && w.innerHeight == rows - 2 * f && w.frameSkip == 2 * f &&
            w.cells.size() == static_cast<std::size_t>(rows + 1) * static_cast<std::size_t>(columns) &&
            acceptedShadow(w.shadowKind, w.top, w.bottom, w.left, w.right) == w.shadowKind;
 }
