@@ -2,13 +2,9 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <functional>
+#include <memory>
 #include <new>
-#include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
-#include <utility>
 
 #include "areas/area_database.h"
 #include "areas/old_area_database.h"
@@ -16,6 +12,7 @@
 #include "config/config_file.h"
 #include "config/config_record.h"
 #include "config/old_config.h"
+#include "driver/overlapped_work.h"
 #include "driver/stop_reasons.h"
 #include "format/identify_layout.h"
 #include "nodes/node_database.h"
@@ -67,37 +64,89 @@ ExitStatus otherLayout(const char* fileName, const ContentLayout& content)
     return statusCannotRead;
 }
 
-// Runs `work` on a second thread when `inBackground` holds and a thread can be had, else at once;
-// wait() returns once it is done.
-class Alongside {
-public:
-    Alongside(bool inBackground, std::function<void()> work) : work_(std::move(work))
-    {
-        if (inBackground) {
-            try {
-                thread_ = std::thread([this] { work_(); });
-                return;
-            } catch (const std::system_error&) {
-                // No thread to be had: the work is done here, as in a small run.
-            }
-        }
-        work_();
+// The configuration read from ZUMEK.C11 and written to ZUMEK.CFG, under `name`. Returns 0, or the
+// run's status once the failure is told.
+int convertConfiguration(const std::string& name)
+{
+    ReadReport read;
+    if (loadOldConfig(read) == 0) {
+        say("  WARNING : Could not load old configuration properly\n");
+        explainConfigNotLoaded(read.outcome);
+        return statusConfigNotLoaded;
     }
-    Alongside(const Alongside&) = delete;
-    Alongside& operator=(const Alongside&) = delete;
-    ~Alongside() { wait(); }
-
-    void wait()
-    {
-        if (thread_.joinable()) {
-            thread_.join();
-        }
+    warnAboutDamage("ZUMEK.C11", FileKind::config, read.damage);
+    if (const Outcome written = writeConfig(NewFilePlace{name, read.source}); !written) {
+        return cannotWrite("ZUMEK.CFG", written.reason());
     }
+    return 0;
+}
 
-private:
-    std::function<void()> work_;
-    std::thread thread_;
+// The new area file, written but not yet committed, and the areas it was written from.
+struct NewAreaFile {
+    OldAreaSet areas;
+    std::unique_ptr<AtomicFileWriter> file;
 };
+
+// Reads the old areas, puts them into tag order and writes them, converted, to the new area file
+// under `name`, leaving its commit to the caller. Returns 0, or the run's status once the failure
+// is told.
+int writeAreaFile(const std::string& name, NewAreaFile& written)
+{
+    ReadReport read;
+    {
+        const ProgressTask reading("ZUMEK.A11", "reading", dataFileSize(oldAreaDatabaseName));
+        written.areas = readOldAreaSet(read);
+    }
+    if (!read.outcome) {
+        return cannotRead("ZUMEK.A11", read.outcome);
+    }
+    warnAboutDamage("ZUMEK.A11", FileKind::areas, read.damage);
+    written.file = std::make_unique<AtomicFileWriter>(areaDatabaseName, NewFilePlace{name, read.source});
+    AtomicFileWriter& file = *written.file;
+    try {
+        {
+            const ProgressTask sorting("ZUMEK.A11", "sorting");
+            sortOldAreaSet(written.areas);
+        }
+        const ProgressTask writing(name, "writing");
+        // After a failed write nothing is committed; the writer then removes its temporary file.
+        if (!file.ok() || !writeConvertedAreas(written.areas, file.stream(), [&] { file.startWriteback(); })) {
+            file.commit();
+            return cannotWrite("ZUMEK.ARE", file.error());
+        }
+    } catch (const std::bad_alloc&) {
+        return cannotRead("ZUMEK.A11", notEnoughMemory());
+    }
+    file.startWriteback();  // every write of the area file is made here, on this thread
+    return 0;
+}
+
+// Puts the new area file in place. The areas, written already, are released first: their memory
+// goes back before the nodes need theirs.
+bool commitAreaFile(const std::string& name, NewAreaFile& written)
+{
+    const ProgressTask syncing(name, "syncing to disk");
+    written.areas = OldAreaSet{};
+    return written.file->commit();
+}
+
+// The old node file as its first bytes tell. One that is not of the layout the run reads is not
+// read at all, and told of at its step, as a failure to read it would be. (An area file's content
+// cannot tell: beside the 1.10 configuration just read, it is of that layout.)
+struct OldNodeFile {
+    Outcome identified;
+    ContentLayout content;
+
+    bool ofOtherLayout() const { return identified && content.layout == Layout::current122P; }
+    bool readable() const { return identified && !ofOtherLayout(); }
+};
+
+OldNodeFile identifyOldNodeFile()
+{
+    OldNodeFile old;
+    old.identified = identifyDataFile(oldNodeDatabaseName, FileKind::nodes, old.content);
+    return old;
+}
 
 // The old nodes, read and put into address order, or the reason they could not be.
 struct SortedNodes {
@@ -105,8 +154,9 @@ struct SortedNodes {
     ReadReport report;
 };
 
-void readSortedNodes(SortedNodes& read)
+SortedNodes readSortedNodes()
 {
+    SortedNodes read;
     try {
         {
             const ProgressTask reading("ZUMEK.N11", "reading", dataFileSize(oldNodeDatabaseName));
@@ -120,22 +170,69 @@ void readSortedNodes(SortedNodes& read)
         read.nodes = OldNodeSet{};
         read.report.outcome = notEnoughMemory();
     }
+    return read;
 }
 
-// Writes the sorted nodes, converted, into `writer`, which is made here and not yet committed;
-// starts the disk's writeback as the blocks go out. Running out of memory counts as a failure to
-// read the nodes, as it does while they are read.
-bool writeNewNodes(const std::string& name, std::uint8_t flavour, SortedNodes& read,
-                   std::optional<AtomicFileWriter>& writer)
+// The new node file, written but not yet committed, with how the reading of the old nodes went.
+// Running out of memory while writing counts as a failure to read the nodes, as it does while they
+// are read.
+struct NewNodeFile {
+    Outcome read;
+    InputDamage damage;
+    std::unique_ptr<AtomicFileWriter> file;  // none when the old nodes were not read whole
+    bool written = false;
+};
+
+// Writes the sorted nodes, converted, to the new node file under `name`, leaving its commit to the
+// caller; starts the disk's writeback as the blocks go out.
+NewNodeFile writeNodeFile(const std::string& name, std::uint8_t flavour, const OldNodeFile& old,
+                          WorkAhead<SortedNodes>& sortedNodes)
 {
-    try {
-        const ProgressTask writing(name, "writing", read.nodes.places.size() * sizeof(NodeRecord));
-        writer.emplace(nodeDatabaseName, NewFilePlace{name, read.report.source});
-        return writer->ok() && writeConvertedNodes(read.nodes, flavour, writer->stream(), [&] { writer->startWriteback(); });
-    } catch (const std::bad_alloc&) {
-        read.report.outcome = notEnoughMemory();
-        return false;
+    NewNodeFile written;
+    if (!old.readable()) {
+        return written;
     }
+    const SortedNodes& sorted = sortedNodes.result();
+    written.read = sorted.report.outcome;
+    written.damage = sorted.report.damage;
+    if (!written.read) {
+        return written;
+    }
+    try {
+        const ProgressTask writing(name, "writing", sorted.nodes.places.size() * sizeof(NodeRecord));
+        written.file = std::make_unique<AtomicFileWriter>(nodeDatabaseName, NewFilePlace{name, sorted.report.source});
+        AtomicFileWriter& file = *written.file;
+        written.written = file.ok() && writeConvertedNodes(sorted.nodes, flavour, file.stream(), [&] { file.startWriteback(); });
+    } catch (const std::bad_alloc&) {
+        written.read = notEnoughMemory();
+    }
+    return written;
+}
+
+// Tells how the node file was read and written, and puts it in place when all went well. Returns 0,
+// or the run's status once the failure is told.
+int commitNodeFile(const std::string& name, const OldNodeFile& old, NewNodeFile& written)
+{
+    if (!old.identified) {
+        return cannotRead("ZUMEK.N11", old.identified);
+    }
+    if (old.ofOtherLayout()) {
+        return otherLayout("ZUMEK.N11", old.content);
+    }
+    if (!written.read) {
+        return cannotRead("ZUMEK.N11", written.read);
+    }
+    warnAboutDamage("ZUMEK.N11", FileKind::nodes, written.damage);
+    // After a failed write the commit only removes the temporary file and keeps the reason.
+    bool committed = false;
+    {
+        const ProgressTask syncing(name, "syncing to disk");
+        committed = written.file->commit();
+    }
+    if (!committed || !written.written) {
+        return cannotWrite("ZUMEK.NOD", written.file->error());
+    }
+    return 0;
 }
 
 }  // namespace
@@ -144,116 +241,38 @@ ExitStatus runConversionSequence(const OriginalNames& names, const OverlapSizes&
 {
     // The configuration comes first: every new node record takes its flavour from it.
     say("  Converting old configuration file\n");
-    ReadReport configRead;
-    if (loadOldConfig(configRead) == 0) {
-        say("  WARNING : Could not load old configuration properly\n");
-        explainConfigNotLoaded(configRead.outcome);
-        return statusConfigNotLoaded;
-    }
-    warnAboutDamage("ZUMEK.C11", FileKind::config, configRead.damage);
-    if (const Outcome written = writeConfig(NewFilePlace{names[0], configRead.source}); !written) {
-        return cannotWrite("ZUMEK.CFG", written.reason());
+    if (const int status = convertConfiguration(names[0]); status != 0) {
+        return status;
     }
     // loadOldConfig fills the global record and writeConfig writes it, as they are defined to; the
     // nodes are handed what they take from it.
     const std::uint8_t flavour = configuredFlavour(currentConfig());
 
     say("  Converting old area database\n");
-    // The node file's first bytes tell whether it is of the layout the run reads; one that is not
-    // is not read at all, and told of at its step, as a failure to read it would be. An area
-    // file's content cannot tell: beside the 1.10 configuration just read, it is of that layout.
-    ContentLayout nodeContent;
-    const Outcome nodesIdentified = identifyDataFile(oldNodeDatabaseName, FileKind::nodes, nodeContent);
-    const bool nodesOfOtherLayout = nodesIdentified && nodeContent.layout == Layout::current122P;
-    const bool nodesReadable = nodesIdentified && !nodesOfOtherLayout;
-    // A large node file is read and sorted on a second thread from the start, while the areas are
-    // read, sorted and written: both readings spend much of their time waiting for fresh memory
-    // from the system, which two threads get faster than one. The nodes' outcome is told only
-    // after the area file's, as on one thread.
-    SortedNodes nodes;
-    std::optional<Alongside> nodeReading;
-    if (nodesReadable && dataFileSize(oldNodeDatabaseName) >= overlap.nodeBytesForReadingAlongside) {
-        nodeReading.emplace(true, [&nodes] { readSortedNodes(nodes); });
+    // A large node file is read and sorted on a thread of its own from here on, while the areas
+    // are read, sorted and written: both readings spend much of their time waiting for fresh
+    // memory from the system, which two threads get faster than one.
+    const OldNodeFile oldNodes = identifyOldNodeFile();
+    WorkAhead<SortedNodes> sortedNodes(
+        oldNodes.readable() && dataFileSize(oldNodeDatabaseName) >= overlap.nodeBytesForReadingAlongside,
+        readSortedNodes);
+    NewAreaFile areaFile;
+    if (const int status = writeAreaFile(names[1], areaFile); status != 0) {
+        return status;
     }
-    ReadReport areasRead;
-    OldAreaSet areas;
-    {
-        const ProgressTask reading("ZUMEK.A11", "reading", dataFileSize(oldAreaDatabaseName));
-        areas = readOldAreaSet(areasRead);
-    }
-    if (!areasRead.outcome) {
-        return cannotRead("ZUMEK.A11", areasRead.outcome);
-    }
-    warnAboutDamage("ZUMEK.A11", FileKind::areas, areasRead.damage);
-    AtomicFileWriter areaWriter(areaDatabaseName, NewFilePlace{names[1], areasRead.source});
-    try {
-        {
-            const ProgressTask sorting("ZUMEK.A11", "sorting");
-            sortOldAreaSet(areas);
-        }
-        const ProgressTask writing(names[1], "writing");
-        // After a failed write nothing is committed; the writer then removes its temporary file.
-        if (!areaWriter.ok() || !writeConvertedAreas(areas, areaWriter.stream(), [&] { areaWriter.startWriteback(); })) {
-            areaWriter.commit();
-            return cannotWrite("ZUMEK.ARE", areaWriter.error());
-        }
-    } catch (const std::bad_alloc&) {
-        return cannotRead("ZUMEK.A11", notEnoughMemory());
-    }
-
-    // A large area file is committed while the nodes are converted; the nodes' line follows only
-    // once it is in place, and a node file begun meanwhile is removed if it is not. The areas,
-    // written already, are released first: their memory goes back before the nodes need theirs.
-    areaWriter.startWriteback();  // every write of the area file is made here, on this thread
-    const bool commitAlongside = areas.areas.size() >= overlap.areasForCommitAlongside;
-    bool areasCommitted = false;
-    Alongside areaCommit(commitAlongside, [&, released = std::move(areas)]() mutable {
-        const ProgressTask syncing(names[1], "syncing to disk");
-        released = OldAreaSet{};
-        areasCommitted = areaWriter.commit();
-    });
-    std::optional<AtomicFileWriter> nodeWriter;
-    bool nodesWritten = false;
-    auto convertNodes = [&] {
-        if (!nodesReadable) {
-            return;
-        }
-        if (!nodeReading) {
-            readSortedNodes(nodes);
-        }
-        nodeReading.reset();  // waits for a reading alongside
-        nodesWritten = nodes.report.outcome && writeNewNodes(names[2], flavour, nodes, nodeWriter);
-    };
-    if (commitAlongside) {
-        convertNodes();
-    }
-    areaCommit.wait();
-    if (!areasCommitted) {
-        return cannotWrite("ZUMEK.ARE", areaWriter.error());
+    // A large area file is committed while the nodes are read, sorted and written; a node file
+    // begun meanwhile is dropped, and so removed, if the area file is not put in place.
+    StepHandover<bool, NewNodeFile> areasToNodes(
+        areaFile.areas.areas.size() >= overlap.areasForCommitAlongside,
+        [&] { return commitAreaFile(names[1], areaFile); },
+        [&] { return writeNodeFile(names[2], flavour, oldNodes, sortedNodes); });
+    if (!areasToNodes.finished()) {
+        return cannotWrite("ZUMEK.ARE", areaFile.file->error());
     }
 
     say("  Converting old nodes database\n");
-    if (!commitAlongside) {
-        convertNodes();
-    }
-    if (!nodesIdentified) {
-        return cannotRead("ZUMEK.N11", nodesIdentified);
-    }
-    if (nodesOfOtherLayout) {
-        return otherLayout("ZUMEK.N11", nodeContent);
-    }
-    if (!nodes.report.outcome) {
-        return cannotRead("ZUMEK.N11", nodes.report.outcome);
-    }
-    warnAboutDamage("ZUMEK.N11", FileKind::nodes, nodes.report.damage);
-    // After a failed write the commit only removes the temporary file and keeps the reason.
-    bool nodesCommitted = false;
-    {
-        const ProgressTask syncing(names[2], "syncing to disk");
-        nodesCommitted = nodeWriter->commit();
-    }
-    if (!nodesCommitted || !nodesWritten) {
-        return cannotWrite("ZUMEK.NOD", nodeWriter->error());
+    if (const int status = commitNodeFile(names[2], oldNodes, areasToNodes.next()); status != 0) {
+        return status;
     }
 
     say("\n  Conversion Sucessful\n\n");
