@@ -2,11 +2,13 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -73,13 +75,15 @@ TEST(WorkAhead, BeginsOnAThreadOfItsOwnOrElseWhenItsResultIsAskedFor)
         SCOPED_TRACE(mode.what);
         Log log;
         WorkAhead<int> work(mode.alongside, [&] { log.add("work"); return 7; }, mode.start);
-        const bool onThread = mode.onThread && log.awaits("work");
+        if (mode.onThread) {
+            EXPECT_TRUE(log.awaits("work"));  // before its result is asked for
+        }
         log.add("asked");
         EXPECT_EQ(work.result(), 7);
         EXPECT_EQ(work.result(), 7);  // done once
         EXPECT_EQ(work.onThread(), mode.onThread);
         const std::vector<std::string> expected =
-            onThread ? std::vector<std::string>{"work (alongside)", "asked"} : std::vector<std::string>{"asked", "work"};
+            mode.onThread ? std::vector<std::string>{"work (alongside)", "asked"} : std::vector<std::string>{"asked", "work"};
         EXPECT_EQ(log.events(), expected);
     }
 }
