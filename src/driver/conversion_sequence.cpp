@@ -64,9 +64,9 @@ ExitStatus otherLayout(const char* fileName, const ContentLayout& content)
     return statusCannotRead;
 }
 
-// The configuration read from ZUMEK.C11 and written to ZUMEK.CFG, under `name`. Returns 0, or the
-// run's status once the failure is told.
-int convertConfiguration(const std::string& name)
+// The configuration read from ZUMEK.C11 and written to ZUMEK.CFG, under `name`. Returns success, or
+// the run's status once the failure is told.
+ExitStatus convertConfiguration(const std::string& name)
 {
     ReadReport read;
     if (loadOldConfig(read) == 0) {
@@ -78,7 +78,7 @@ int convertConfiguration(const std::string& name)
     if (const Outcome written = writeConfig(NewFilePlace{name, read.source}); !written) {
         return cannotWrite("ZUMEK.CFG", written.reason());
     }
-    return 0;
+    return statusSuccess;
 }
 
 // The new area file, written but not yet committed, and the areas it was written from.
@@ -88,9 +88,9 @@ struct NewAreaFile {
 };
 
 // Reads the old areas, puts them into tag order and writes them, converted, to the new area file
-// under `name`, leaving its commit to the caller. Returns 0, or the run's status once the failure
-// is told.
-int writeAreaFile(const std::string& name, NewAreaFile& written)
+// under `name`, leaving its commit to the caller. Returns success, or the run's status once the
+// failure is told.
+ExitStatus writeAreaFile(const std::string& name, NewAreaFile& written)
 {
     ReadReport read;
     {
@@ -118,7 +118,7 @@ int writeAreaFile(const std::string& name, NewAreaFile& written)
         return cannotRead("ZUMEK.A11", notEnoughMemory());
     }
     file.startWriteback();  // every write of the area file is made here, on this thread
-    return 0;
+    return statusSuccess;
 }
 
 // Puts the new area file in place. The areas, written already, are released first: their memory
@@ -209,9 +209,9 @@ NewNodeFile writeNodeFile(const std::string& name, std::uint8_t flavour, const O
     return written;
 }
 
-// Tells how the node file was read and written, and puts it in place when all went well. Returns 0,
-// or the run's status once the failure is told.
-int commitNodeFile(const std::string& name, const OldNodeFile& old, NewNodeFile& written)
+// Tells how the node file was read and written, and puts it in place when all went well. Returns
+// success, or the run's status once the failure is told.
+ExitStatus commitNodeFile(const std::string& name, const OldNodeFile& old, NewNodeFile& written)
 {
     if (!old.identified) {
         return cannotRead("ZUMEK.N11", old.identified);
@@ -232,7 +232,7 @@ int commitNodeFile(const std::string& name, const OldNodeFile& old, NewNodeFile&
     if (!committed || !written.written) {
         return cannotWrite("ZUMEK.NOD", written.file->error());
     }
-    return 0;
+    return statusSuccess;
 }
 
 }  // namespace
@@ -241,7 +241,7 @@ ExitStatus runConversionSequence(const OriginalNames& names, const OverlapSizes&
 {
     // The configuration comes first: every new node record takes its flavour from it.
     say("  Converting old configuration file\n");
-    if (const int status = convertConfiguration(names[0]); status != 0) {
+    if (const ExitStatus status = convertConfiguration(names[0]); status != statusSuccess) {
         return status;
     }
     // loadOldConfig fills the global record and writeConfig writes it, as they are defined to; the
@@ -257,7 +257,7 @@ ExitStatus runConversionSequence(const OriginalNames& names, const OverlapSizes&
         oldNodes.readable() && dataFileSize(oldNodeDatabaseName) >= overlap.nodeBytesForReadingAlongside,
         readSortedNodes);
     NewAreaFile areaFile;
-    if (const int status = writeAreaFile(names[1], areaFile); status != 0) {
+    if (const ExitStatus status = writeAreaFile(names[1], areaFile); status != statusSuccess) {
         return status;
     }
     // A large area file is committed while the nodes are read, sorted and written; a node file
@@ -271,7 +271,7 @@ ExitStatus runConversionSequence(const OriginalNames& names, const OverlapSizes&
     }
 
     say("  Converting old nodes database\n");
-    if (const int status = commitNodeFile(names[2], oldNodes, areasToNodes.next()); status != 0) {
+    if (const ExitStatus status = commitNodeFile(names[2], oldNodes, areasToNodes.next()); status != statusSuccess) {
         return status;
     }
 
