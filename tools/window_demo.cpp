@@ -153,7 +153,10 @@ int main()
         std::fprintf(stderr, "%s\n", why->c_str());
         return 1;
     }
-    initScreen();
+    if (const Outcome screen = initScreen(); !screen) {
+        std::fprintf(stderr, "errCode from VioGetBuf = %d\n", screen.errorNumber());
+        return 1;
+    }
     clearScreen();
     hideCursor();
     RawKeyboard keyboard;

@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr int statusScreenUnavailable = 1;
+
 using namespace zumgrade;
 
 // The action the command line asks for, with its status.
@@ -45,7 +47,11 @@ ExitStatus runAction(const CommandLine& line)
     case Action::restore: return runRestore();
     default: break;
     }
-    initScreen();
+    // Nothing has been shown or changed when the screen cannot be had.
+    if (const Outcome screen = initScreen(); !screen) {
+        std::fprintf(stderr, "errCode from VioGetBuf = %d\n", screen.errorNumber());
+        return statusScreenUnavailable;
+    }
     clearScreen();
     return runUpgrade();
 }

@@ -1,16 +1,21 @@
-// The result of one of our own file operations: success, or the system's reason for a failure.
+// The one error model of the libraries: an Outcome is success, or the system's or the format's
+// reason for a failure; a Result<T> is a value, or the Outcome of the failure that gave none.
 //
 // The reason travels inside the object, as the error number and, where the number alone would
 // word it badly, a text of our own; nothing is read back from errno once the call has returned.
+// Libraries return these and never print, prompt or exit: what the user is told, and with which
+// status a program ends, is decided by the caller from them.
 #pragma once
 
+#include <cassert>
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <utility>
 
 namespace zumgrade {
 
-class Outcome {
+class [[nodiscard]] Outcome {
 public:
     Outcome() = default;  // success
 
@@ -40,5 +45,32 @@ inline Outcome notEnoughMemory()
 {
     return Outcome::failure(ENOMEM, "Not enough memory");
 }
+
+// A value of type T, or the failure that gave none.
+template <typename T>
+class [[nodiscard]] Result {
+public:
+    Result(T value) : value_(std::move(value)) {}
+    // `failure` must be a failure: a Result without a value is never a success.
+    Result(Outcome failure) : outcome_(std::move(failure)) { assert(!outcome_.ok()); }
+
+    bool ok() const { return value_.has_value(); }
+    explicit operator bool() const { return ok(); }
+
+    // The value; only for a Result that is ok().
+    T& value() { return *value_; }
+    const T& value() const { return *value_; }
+    T& operator*() { return *value_; }
+    const T& operator*() const { return *value_; }
+    T* operator->() { return &*value_; }
+    const T* operator->() const { return &*value_; }
+
+    // Success with a value; otherwise the failure.
+    const Outcome& outcome() const { return outcome_; }
+
+private:
+    std::optional<T> value_;
+    Outcome outcome_;
+};
 
 }  // namespace zumgrade

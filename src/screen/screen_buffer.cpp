@@ -1,24 +1,22 @@
 #include "screen/screen_buffer.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <string>
 
 #include "platform/video.h"
 #include "screen/screen_state.h"
 
 namespace zumgrade {
 
-int initScreen()
+Outcome initScreen()
 {
     Cell* buffer = nullptr;
     std::uint16_t length = 0;
     const int result = videoGetBuffer(buffer, length);
     if (result != 0) {
-        std::fprintf(stderr, "errCode from VioGetBuf = %d\n", result);
-        std::exit(1);
+        return Outcome::failure(result, "the video services gave result code " + std::to_string(result));
     }
     screenState.buffer = {buffer, length / sizeof(Cell)};
-    return 1;
+    return Outcome::success();
 }
 
 void clearScreen()

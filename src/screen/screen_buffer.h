@@ -5,16 +5,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/outcome.h"
 #include "platform/video.h"
 
 namespace zumgrade {
 
 inline constexpr int screenBytes = videoBufferBytes;
 
-// Obtains the screen buffer; must come before any other operation of the library. Returns 1. When
-// the buffer cannot be had, prints "errCode from VioGetBuf = <code>" on standard error and ends
-// the program with status 1.
-int initScreen();
+// Obtains the screen buffer; must come before any other operation of the library. When the buffer
+// cannot be had, nothing is shown or changed and the failure's errorNumber() is the video
+// services' result code; the program then tells that code and ends (zumgrade's main does).
+Outcome initScreen();
 
 // Blanks the whole screen to spaces in attribute 7, shows it and puts the cursor in the top left
 // corner. On a terminal the whole terminal is blanked, also beyond 80 x 25. Open windows are left

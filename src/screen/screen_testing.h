@@ -20,7 +20,8 @@ public:
     ScopedScreenState()
     {
         reset();
-        initScreen();
+        // The test bench's video services fail only when a test tells them to.
+        (void)initScreen();
     }
     ~ScopedScreenState() { reset(); }
     ScopedScreenState(const ScopedScreenState&) = delete;

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,7 +12,6 @@
 #include "platform/data_file.h"
 #include "platform/drive_map.h"
 #include "platform/no_replace_rename.h"
-#include "screen/text_output.h"
 #include "util/characters.h"
 #include "util/system_services.h"
 
@@ -42,18 +40,31 @@ bool closeWritten(FilePtr file)
     return std::fclose(file.release()) == 0 && flushed;
 }
 
+// The one failure of a move that reads ENOSPC: every other one is told with a number of its own.
+Outcome outOfDriveSpace()
+{
+    return Outcome::failure(ENOSPC, "Out of drive space on target drive");
+}
+
+// A failure of any other step; a system's ENOSPC there (a full drive seen only as the copy is
+// completed on disk) is no failed write during the copy, so it is told as an I/O error.
+Outcome notMoved(int error)
+{
+    return Outcome::failure(error == ENOSPC ? EIO : error);
+}
+
 enum class ExistingTarget { replace, refuse };
 
-// Copies the file `from` to `to` and deletes `from`: 1 done, 0 not done and `from` as it was.
-int copyAndDelete(const std::string& from, const std::string& to, ExistingTarget existing)
+// Copies the file `from` to `to` and deletes `from`; on failure `from` is as it was.
+Outcome copyAndDelete(const std::string& from, const std::string& to, ExistingTarget existing)
 {
     const ResolvedName source = resolveCaseBlind(from);
     const ResolvedName target = resolveCaseBlind(to);
     if (source.lookup != NameLookup::found || target.lookup == NameLookup::ambiguous) {
-        return 0;
+        return notMoved(source.lookup == NameLookup::notFound ? ENOENT : EEXIST);
     }
     if (target.lookup == NameLookup::found && (existing == ExistingTarget::refuse || sameFile(source.name, target.name))) {
-        return 0;
+        return notMoved(EEXIST);
     }
 
     // The buffers are declared before the files so that they outlive them.
@@ -61,11 +72,11 @@ int copyAndDelete(const std::string& from, const std::string& to, ExistingTarget
     std::vector<char> writeBuffer(moveBufferSize);
     FilePtr in(std::fopen(source.name.c_str(), "rb"));
     if (!in) {
-        return 0;
+        return notMoved(errno);
     }
     FilePtr out(std::fopen(target.name.c_str(), existing == ExistingTarget::replace ? "wb" : "wbx"));
     if (!out) {
-        return 0;
+        return notMoved(errno);
     }
     std::setvbuf(in.get(), readBuffer.data(), _IOFBF, moveBufferSize);
     std::setvbuf(out.get(), writeBuffer.data(), _IOFBF, moveBufferSize);
@@ -78,39 +89,57 @@ int copyAndDelete(const std::string& from, const std::string& to, ExistingTarget
             out.reset();
             in.reset();
             std::remove(target.name.c_str());
-            reportError("%s", outOfDriveSpaceMessage);
-            std::exit(2);
+            return outOfDriveSpace();
         }
     } while (got == chunk.size());
 
     const bool readToEnd = std::feof(in.get()) != 0 && std::ferror(in.get()) == 0;
     in.reset();
     const bool written = closeWritten(std::move(out));
-    if (!readToEnd || !written || std::remove(source.name.c_str()) != 0) {
-        std::remove(target.name.c_str());
-        return 0;
+    const int writeError = errno;
+    Outcome done = Outcome::success();
+    if (!readToEnd) {
+        done = notMoved(EIO);
+    } else if (!written) {
+        done = notMoved(writeError);
+    } else if (std::remove(source.name.c_str()) != 0) {
+        done = notMoved(errno);
     }
-    return 1;
+    if (!done) {
+        std::remove(target.name.c_str());
+    }
+    return done;
 }
 
 }  // namespace
 
-int moveFile(std::string_view source, std::string_view target)
+Outcome tryMoveFile(std::string_view source, std::string_view target)
 {
     const auto from = hostPath(source);
     const auto to = hostPath(target);
     if (!from || !to) {
-        return 0;
+        return notMoved(ENOENT);
     }
     if (driveOf(source) != driveOf(target)) {
         return copyAndDelete(*from, *to, ExistingTarget::replace);
     }
     const Outcome renamed = renameNoReplace(*from, *to);
     if (renamed) {
-        return 1;
+        return renamed;
     }
     // One drive may span several host file systems, between which nothing can be renamed.
-    return renamed.errorNumber() == EXDEV ? copyAndDelete(*from, *to, ExistingTarget::refuse) : 0;
+    return renamed.errorNumber() == EXDEV ? copyAndDelete(*from, *to, ExistingTarget::refuse)
+                                          : notMoved(renamed.errorNumber());
+}
+
+bool targetDriveFull(const Outcome& moved)
+{
+    return moved.errorNumber() == ENOSPC;
+}
+
+int moveFile(std::string_view source, std::string_view target)
+{
+    return tryMoveFile(source, target).ok() ? 1 : 0;
 }
 
 }  // namespace zumgrade

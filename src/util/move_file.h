@@ -3,13 +3,12 @@
 
 #include <string_view>
 
+#include "platform/outcome.h"
+
 namespace zumgrade {
 
-// What moveFile shows, through reportError, before it ends the program for a full target drive.
-inline constexpr const char* outOfDriveSpaceMessage = "\n\nOut of drive space on target drive.  Exit level 2\n\n";
-
-// Moves the file `source` to `target`. Returns 1 when the file was moved; 0 when it was not, with
-// the source as it was. Paths are those of platform/drive_map.h; a path whose second character is
+// Moves the file `source` to `target`: success when the file was moved; a failure leaves the
+// source as it was, and shows and ends nothing. Paths are those of platform/drive_map.h; a path whose second character is
 // a colon names its drive by its first character (either case), any other lies on the current
 // drive. Names are found without regard to case.
 //
@@ -22,9 +21,16 @@ inline constexpr const char* outOfDriveSpaceMessage = "\n\nOut of drive space on
 // cannot be read to its end, when the target cannot be completed on disk as it is closed, when
 // the source cannot be deleted, or when both paths name the same file. A write that fails during
 // the copy is taken for a full target drive: the incomplete target is deleted, the source kept,
-// outOfDriveSpaceMessage shown through reportError and the program ended with exit status 2.
+// and the failure is one that targetDriveFull() recognises. A program that moves files tells the
+// user of a full drive and ends itself; the move never does.
 //
 // Each of the two files of a copy is buffered with a 5120-byte buffer of its own.
+Outcome tryMoveFile(std::string_view source, std::string_view target);
+
+// Whether the failure of tryMoveFile was a write that failed during a copy between drives.
+bool targetDriveFull(const Outcome& moved);
+
+// The same move with the result of 1 when the file was moved and 0 when it was not.
 int moveFile(std::string_view source, std::string_view target);
 
 }  // namespace zumgrade

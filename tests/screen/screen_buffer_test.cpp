@@ -10,15 +10,17 @@ namespace {
 
 using ScreenBufferTest = ScreenTest;
 
-TEST(ScreenBufferDeathTest, AFailedBufferRequestEndsTheProgramWithStatus1)
+// The program tells the code and ends with status 1 (zumgrade's main); the library only reports it.
+TEST(ScreenBuffer, AFailedBufferRequestGivesTheVideoCodeAndChangesNothing)
 {
-    EXPECT_EXIT(
-        {
-            VideoTestBench video;
-            video.failNextGetBuffer = 355;
-            initScreen();
-        },
-        ::testing::ExitedWithCode(1), "^errCode from VioGetBuf = 355\n$");
+    screenState.buffer = {};
+    VideoTestBench video;
+    video.failNextGetBuffer = 355;
+    const Outcome obtained = initScreen();
+    EXPECT_FALSE(obtained.ok());
+    EXPECT_EQ(obtained.errorNumber(), 355);
+    EXPECT_TRUE(screenState.buffer.empty());
+    EXPECT_TRUE(video.shows.empty());
 }
 
 TEST_F(ScreenBufferTest, ClearScreenBlanksEveryCellAndHomesTheCursor)
@@ -48,7 +50,7 @@ TEST_F(ScreenBufferTest, NothingIsWrittenPastAShortBuffer)
     // A smaller screen mode: the system reports 2000 bytes (12.5 rows). The bytes behind them
     // belong to the stand-in's full buffer here and must keep the pattern.
     video().shortenNextGetBuffer = 2000;
-    initScreen();
+    ASSERT_TRUE(initScreen().ok());
     ASSERT_EQ(screen().size_bytes(), 2000u);
     const std::span<const Cell> whole(screen().data(), 2000);
     const std::vector<Cell> behind(whole.begin() + 1000, whole.end());

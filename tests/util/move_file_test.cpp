@@ -210,30 +210,39 @@ TEST_F(MoveFile, FailuresLeaveEverythingAsItWas)
     }
 }
 
-TEST_F(MoveFile, FullTargetDriveDeletesTheTargetKeepsTheSourceAndEndsWithStatusTwo)
+// A full target drive is a failure of its own, told to the caller; the move itself shows nothing
+// and does not end the program.
+TEST_F(MoveFile, FullTargetDriveDeletesTheTargetKeepsTheSourceAndTellsTheCaller)
 {
     for (const std::uint8_t byte : {0x00, 0xFF}) {
         const std::vector<std::uint8_t> content(12000, byte);
         writeFileBytes("a", content);
-        const ChildResult child = runWithFileSizeLimit(2000, [] { return 10 + moveFile("a", "D:\\t"); });
+        const ChildResult child = runWithFileSizeLimit(2000, [] {
+            const Outcome moved = tryMoveFile("a", "D:\\t");
+            return moved ? 10 : targetDriveFull(moved) ? 12 : 11;
+        });
         ASSERT_TRUE(WIFEXITED(child.status)) << "byte " << int(byte);
-        EXPECT_EQ(WEXITSTATUS(child.status), 2) << "byte " << int(byte);
-        ASSERT_EQ(child.screen.size(), 25u);
-        EXPECT_EQ(child.screen[0], "");
-        EXPECT_EQ(child.screen[1], "");
-        EXPECT_EQ(child.screen[2], "Out of drive space on target drive.  Exit level 2");
+        EXPECT_EQ(WEXITSTATUS(child.status), 12) << "byte " << int(byte);
+        EXPECT_EQ(child.screen, std::vector<std::string>(25, ""));
         EXPECT_EQ(readFileBytes("a"), content);
         EXPECT_FALSE(fileExists("d/t"));
     }
+    writeFileBytes("a", sample(12000));
+    const ChildResult child = runWithFileSizeLimit(2000, [] { return 10 + moveFile("a", "D:\\t"); });
+    EXPECT_EQ(WEXITSTATUS(child.status), 10);  // moveFile gave 0
+    EXPECT_EQ(readFileBytes("a"), sample(12000));
 }
 
 TEST_F(MoveFile, FailureOnClosingTheTargetKeepsTheSource)
 {
     // Smaller than the write buffer, so every write succeeds and only the final flush fails.
     writeFileBytes("a", sample(3000));
-    const ChildResult child = runWithFileSizeLimit(1000, [] { return 10 + moveFile("a", "D:\\t"); });
+    const ChildResult child = runWithFileSizeLimit(1000, [] {
+        const Outcome moved = tryMoveFile("a", "D:\\t");
+        return moved ? 10 : targetDriveFull(moved) ? 12 : 11;
+    });
     ASSERT_TRUE(WIFEXITED(child.status));
-    EXPECT_EQ(WEXITSTATUS(child.status), 10);  // moveFile gave 0
+    EXPECT_EQ(WEXITSTATUS(child.status), 11);  // not moved, and no full drive
     EXPECT_EQ(child.screen, std::vector<std::string>(25, ""));  // and showed nothing
     EXPECT_EQ(readFileBytes("a"), sample(3000));
     EXPECT_FALSE(fileExists("d/t"));
