@@ -1,14 +1,12 @@
 #include "config/config_file.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 
 #include "address/address_list.h"
 #include "config/config_record.h"
 #include "platform/atomic_file.h"
-#include "platform/console_key.h"
 #include "platform/data_file.h"
-#include "program/exit_status.h"
 #include "screen/text_output.h"
 
 namespace zumgrade {
@@ -40,7 +38,9 @@ bool writeContent(ConfigRecord& config, std::FILE* out)
     return writeByte(0, out);
 }
 
-[[noreturn]] void endWrongConfig() { std::exit(statusConfigRefused); }  // exit closes the file
+// The two ways a load fails; EPROTO marks the refusal, so that the caller can tell them apart.
+Outcome recordCutShort() { return Outcome::failure(EIO, "the file ends inside the configuration record"); }
+Outcome versionRefused() { return Outcome::failure(EPROTO, "the configuration is of another layout version"); }
 
 }  // namespace
 
@@ -68,30 +68,25 @@ bool writeConfigTo(ConfigRecord& config, std::FILE* out)
     return writeContent(config, out);
 }
 
-int loadConfig()
+Result<ConfigLoad> loadConfig(const OtherVersionQuestion& goOn)
 {
-    InputFile file = openForReading(configFileName);
+    const InputFile file = openForReading(configFileName);
     if (!file) {
         globalConfig() = freshConfig();
-        return 1;
+        return ConfigLoad::fresh;
     }
-    return loadConfig(file.get());
+    return loadConfig(file.get(), goOn);
 }
 
-int loadConfig(std::FILE* in)
+Result<ConfigLoad> loadConfig(std::FILE* in, const OtherVersionQuestion& goOn)
 {
     ConfigImage image{};
     if (std::fread(&image, sizeof image, 1, in) != 1) {
-        reportError("Error reading configuration file\n");
-        endWrongConfig();
+        return recordCutShort();
     }
     if (image.versionMajor != 1 || image.versionMinor != 3) {
-        reportError("Configuration files appear to be for wrong version.\n");
-        reportError("Continue? (y/N) : ");
-        const int key = readConsoleKey();
-        reportError("\n\n");
-        if (key != 'y' && key != 'Y') {
-            endWrongConfig();
+        if (!goOn(image.versionMajor.value(), image.versionMinor.value())) {
+            return versionRefused();
         }
         image.versionMajor = 1;
         image.versionMinor = 3;
@@ -108,12 +103,17 @@ int loadConfig(std::FILE* in)
     for (int marker = std::fgetc(in); marker != 0 && marker != EOF; marker = std::fgetc(in)) {
         ConfigItemImage item{};
         if (std::fread(&item, sizeof item, 1, in) != 1) {
-            return -1;  // cut short inside an item: it is dropped, the earlier ones stay
+            return ConfigLoad::itemCutShort;  // it is dropped, the earlier ones stay
         }
         item.next = {};
         globalConfig().items.push_back(item);
     }
-    return 0;
+    return ConfigLoad::loaded;
+}
+
+bool otherVersionRefused(const Outcome& loaded)
+{
+    return loaded.errorNumber() == EPROTO;
 }
 
 }  // namespace zumgrade

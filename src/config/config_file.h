@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 
 #include "config/config_record.h"
 #include "platform/atomic_file.h"
@@ -28,13 +29,32 @@ Outcome writeConfig(const NewFilePlace& place);
 // False at the first write that fails.
 bool writeConfigTo(ConfigRecord& config, std::FILE* out);
 
-// Replaces globalConfig by the content of zumek.cfg. Returns 1 when there is no file (a fresh
-// configuration was built), 0 when the file was loaded, -1 when the file ended inside an item (the
-// items before it are kept). Ends the program with status 10 when the file is shorter than a
-// record, or when its layout version is not 1.3 and the user does not answer the question with y.
-int loadConfig();
+// What loading zumek.cfg gave; the values are the results that the loader is known by.
+enum class ConfigLoad {
+    fresh = 1,          // there is no file: a fresh configuration was built
+    loaded = 0,         // the file was loaded
+    itemCutShort = -1,  // the file ended inside an item; the items before it are kept
+};
+
+// Asked once the record of a file whose layout version is not 1.3 has been read, with the version
+// numbers it holds: true goes on, the record taken as 1.3; false refuses the file. The caller
+// words the question and reads the answer.
+using OtherVersionQuestion = std::function<bool(int versionMajor, int versionMinor)>;
+
+// The answer of a caller that never takes a file of another layout version.
+inline bool refuseOtherVersion(int, int) { return false; }
+
+// Replaces globalConfig by the content of zumek.cfg, or by a fresh configuration when there is no
+// file. Fails, telling nothing to the user, when the file holds less than a whole record (or
+// cannot be read that far), and when its layout version is not 1.3 and `goOn` refuses it; the
+// program ends with status 10 then.
+Result<ConfigLoad> loadConfig(const OtherVersionQuestion& goOn);
 
 // The same from a configuration file open for binary reading at its start; the caller closes it.
-int loadConfig(std::FILE* in);
+Result<ConfigLoad> loadConfig(std::FILE* in, const OtherVersionQuestion& goOn);
+
+// Whether a failed loadConfig was the refusal of a file of another layout version (else the file
+// held less than a record).
+bool otherVersionRefused(const Outcome& loaded);
 
 }  // namespace zumgrade

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
-#include <new>
 #include <span>
 
 #include "address/address_list.h"
@@ -119,57 +118,25 @@ OldConfigRead readOldConfigFile(std::FILE* in)
     return readOldConfigFile(in, globalConfig());
 }
 
-namespace {
-
-void printWrongVersion(const OldConfigRead& read)
+OldConfigRead readOldConfig(ReadReport& report)
 {
-    std::printf("  Config version numbers (%d.%d) wrong\n", read.versionMajor, read.versionMinor + 1);
+    return readDataFile(oldConfigFileName, report, [](std::FILE* in, std::uint64_t, InputDamage& damage) {
+        OldConfigRead read = readOldConfigFile(in);
+        damage = read.damage;
+        return read;
+    });
 }
-
-}  // namespace
 
 int loadOldConfig()
 {
-    ReadReport ignored;
-    return loadOldConfig(ignored);
+    ReadReport report;
+    const OldConfigRead read = readOldConfig(report);
+    return report.outcome && read.versionFits ? 1 : 0;
 }
 
 int loadOldConfig(std::FILE* in)
 {
-    const OldConfigRead read = readOldConfigFile(in);
-    if (!read.versionFits && !std::ferror(in)) {
-        printWrongVersion(read);
-    }
-    return read.versionFits ? 1 : 0;
-}
-
-int loadOldConfig(ReadReport& report)
-{
-    const InputFile file = openForReading(oldConfigFileName);
-    if (!file) {
-        report = {file.openOutcome(), std::nullopt, {}};
-        std::fputs("  Open of ZUMEK.C11 failed\n", stdout);
-        return 0;
-    }
-    report.source = file.attributes();
-    try {
-        const OldConfigRead read = readOldConfigFile(file.get());
-        report.outcome = file.readOutcome();
-        report.damage = read.damage;
-        if (!report.outcome) {
-            std::printf("  %s\n", report.outcome.reason().c_str());  // the numbers may not have been read
-            return 0;
-        }
-        if (!read.versionFits) {
-            printWrongVersion(read);
-            return 0;
-        }
-        return 1;
-    } catch (const std::bad_alloc&) {
-        report.outcome = notEnoughMemory();
-        std::printf("  %s\n", report.outcome.reason().c_str());
-        return 0;
-    }
+    return readOldConfigFile(in).versionFits ? 1 : 0;
 }
 
 }  // namespace zumgrade

@@ -28,17 +28,19 @@ OldConfigRead readOldConfigFile(std::FILE* in, ConfigRecord& config);
 // The same into globalConfig.
 OldConfigRead readOldConfigFile(std::FILE* in);
 
+// Fills globalConfig from zumek.c11 as readOldConfigFile does, and prints nothing. `report` tells
+// whether the file could be opened and read whole (a read that fails, an I/O error and not the
+// end of the file, or too little memory, is a failed load) and, once it was open, the mode, owner
+// and group of the file and the damage that was converted.
+OldConfigRead readOldConfig(ReadReport& report);
+
 // Fills globalConfig from zumek.c11 in the current layout. Returns 1 when the file was read (a
-// file cut short included), 0 when it cannot be opened or its minor number is not 2; the reason
-// for a 0 is written to standard output. A read that fails (an I/O error, not the end of the file)
-// is a failed load: its reason is written on a line of its own and the result is 0.
+// file cut short included), 0 when it cannot be opened or read, or its minor number is not 2.
+// Prints nothing: the caller tells the reason of a 0 from readOldConfig.
 int loadOldConfig();
 
 // The same for an old configuration file open for binary reading at its start; the caller
 // closes it. Returns 0 only for a wrong minor number.
 int loadOldConfig(std::FILE* in);
-// As loadOldConfig(); `report` receives the mode, owner and group of the file that was read, the
-// reason when it could not be opened or read, and the damage that was converted.
-int loadOldConfig(ReadReport& report);
 
 }  // namespace zumgrade

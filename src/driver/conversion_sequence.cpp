@@ -12,6 +12,7 @@
 #include "config/config_file.h"
 #include "config/config_record.h"
 #include "config/old_config.h"
+#include "driver/config_loading.h"
 #include "driver/overlapped_work.h"
 #include "driver/stop_reasons.h"
 #include "format/identify_layout.h"
@@ -69,7 +70,8 @@ ExitStatus otherLayout(const char* fileName, const ContentLayout& content)
 ExitStatus convertConfiguration(const std::string& name)
 {
     ReadReport read;
-    if (loadOldConfig(read) == 0) {
+    if (const OldConfigRead config = readOldConfig(read); !read.outcome || !config.versionFits) {
+        say(oldConfigNotLoadedLine(read, config).c_str());
         say("  WARNING : Could not load old configuration properly\n");
         explainConfigNotLoaded(read.outcome);
         return statusConfigNotLoaded;
@@ -244,7 +246,7 @@ ExitStatus runConversionSequence(const OriginalNames& names, const OverlapSizes&
     if (const ExitStatus status = convertConfiguration(names[0]); status != statusSuccess) {
         return status;
     }
-    // loadOldConfig fills the global record and writeConfig writes it, as they are defined to; the
+    // readOldConfig fills the global record and writeConfig writes it, as they are defined to; the
     // nodes are handed what they take from it.
     const std::uint8_t flavour = configuredFlavour(currentConfig());
 

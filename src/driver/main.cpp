@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int statusScreenUnavailable = 1;
-
 using namespace zumgrade;
 
 // The action the command line asks for, with its status.
@@ -50,7 +48,7 @@ ExitStatus runAction(const CommandLine& line)
     // Nothing has been shown or changed when the screen cannot be had.
     if (const Outcome screen = initScreen(); !screen) {
         std::fprintf(stderr, "errCode from VioGetBuf = %d\n", screen.errorNumber());
-        return statusScreenUnavailable;
+        return statusNotStarted;
     }
     clearScreen();
     return runUpgrade();

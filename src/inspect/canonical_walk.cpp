@@ -106,11 +106,12 @@ void emitConverted(std::FILE* in, FileType type, DumpSink& sink)
     const bool old = type.layout == Layout::old110;
     switch (type.kind) {
     case FileKind::config:
-        // The version has been checked, so neither reader refuses the file or asks about it.
+        // The version has been checked, so neither reader refuses the file; a file cut short
+        // inside an item keeps the items before it, which is what is shown.
         if (old) {
             loadOldConfig(in);
         } else {
-            loadConfig(in);
+            (void)loadConfig(in, refuseOtherVersion);
         }
         emitConfig(globalConfig(), sink);
         break;

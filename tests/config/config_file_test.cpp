@@ -2,19 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "config/config_record.h"
@@ -55,29 +51,18 @@ Bytes8 expectedFreshImage()
     return image;
 }
 
-// A record image of version 1.3 with every other byte random, link slots included.
-ConfigImage randomImage(std::mt19937& rng)
-{
-    ConfigImage image{};
-    fillRandom(image, rng);
-    image.versionMajor = 1;
-    image.versionMinor = 3;
-    return image;
-}
-
 Bytes8 withoutLinks(Bytes8 image)
 {
     std::fill(image.begin() + 4, image.begin() + 12, 0);
     return image;
 }
 
-// A current-layout file: the image, the address list, then `chain` as it stands.
-Bytes8 configFile(const ConfigImage& image, const std::vector<NetAddress>& addresses, const Bytes8& chain)
+// loadConfig's result as the number it is known by (1, 0 or -1), and 10, the status a program
+// then ends with, for a failure.
+int loadResult(const OtherVersionQuestion& goOn = refuseOtherVersion)
 {
-    Bytes8 out = bytesOf(image);
-    appendBytes(out, addressListBytes(addresses));
-    appendBytes(out, chain);
-    return out;
+    const Result<ConfigLoad> loaded = loadConfig(goOn);
+    return loaded ? static_cast<int>(*loaded) : 10;
 }
 
 Bytes8 itemBytes(std::uint8_t fill)
@@ -89,7 +74,7 @@ TEST(ConfigFile, NoFileGivesTheFreshConfigurationWhichWritesAs5445Bytes)
 {
     ScratchDir dir;
     dirtyGlobalConfig();
-    EXPECT_EQ(loadConfig(), 1);
+    EXPECT_EQ(loadResult(), 1);
     EXPECT_EQ(bytesOf(globalConfig().image), expectedFreshImage());
     EXPECT_EQ(addressListCount(globalConfig().addresses), 0);
     EXPECT_TRUE(globalConfig().items.empty());
@@ -138,7 +123,7 @@ TEST(ConfigFile, WrittenConfigurationLoadsBackByteForByte)
         EXPECT_EQ(written, expectedFile);
 
         dirtyGlobalConfig();
-        ASSERT_EQ(loadConfig(), 0);
+        ASSERT_EQ(loadResult(), 0);
         EXPECT_EQ(withoutLinks(bytesOf(globalConfig().image)), withoutLinks(bytesOf(image)));
         EXPECT_EQ(addressImages(addressesOf(globalConfig().addresses)), addressImages(addresses));
         ASSERT_EQ(globalConfig().items.size(), items.size());
@@ -183,7 +168,7 @@ TEST(ConfigFile, ChainEndsAtZeroAtTheEndOfTheFileOrInsideAnItem)
         writeFileBytes("zumek.cfg", configFile(image, addresses, c.chain));
         dirtyGlobalConfig();
 
-        EXPECT_EQ(loadConfig(), c.result);
+        EXPECT_EQ(loadResult(), c.result);
         EXPECT_EQ(withoutLinks(bytesOf(globalConfig().image)), withoutLinks(bytesOf(image)));
         EXPECT_EQ(addressImages(addressesOf(globalConfig().addresses)), addressImages(addresses));
         std::vector<std::uint8_t> fills;
@@ -194,34 +179,36 @@ TEST(ConfigFile, ChainEndsAtZeroAtTheEndOfTheFileOrInsideAnItem)
     }
 }
 
-TEST(ConfigFileDeathTest, FileShorterThanARecordEndsTheProgramWithStatus10)
+// The program then ends with status 10 (see loadConfigAsking); the loader itself only fails.
+TEST(ConfigFile, FileShorterThanARecordFailsWithoutAQuestion)
 {
     for (const std::size_t length : {std::size_t{0}, std::size_t{5000}, std::size_t{5442}}) {
         SCOPED_TRACE(length);
         ScratchDir dir;
         Bytes8 bytes = expectedFreshImage();
+        bytes[2] = 2;  // of another version, too: the record is read whole before it is asked
         bytes.resize(length);
         writeFileBytes("zumek.cfg", bytes);
-        EXPECT_EXIT(loadConfig(), testing::ExitedWithCode(10), "");
+        bool asked = false;
+        const Result<ConfigLoad> loaded = loadConfig([&](int, int) { return asked = true; });
+        EXPECT_FALSE(loaded.ok());
+        EXPECT_FALSE(otherVersionRefused(loaded.outcome()));
+        EXPECT_FALSE(asked);
     }
 }
 
-// A file of another layout version asks whether to go on: y or Y loads it as 1.3; Enter, any other
-// key and the end of input end the program with status 10.
-TEST(ConfigFileDeathTest, WrongVersionAsksForOneKey)
+// A file of another layout version is put to the caller with its numbers: going on loads it as 1.3
+// with all it holds, refusing fails the load.
+TEST(ConfigFile, OtherVersionIsLoadedOnlyWhenTheCallerGoesOn)
 {
     struct Case {
         std::int16_t major, minor;
-        std::string key;
-        bool accepted;
+        bool goOn;
     };
-    const Case cases[] = {
-        {1, 2, "Y", true}, {2, 3, "y", true}, {1, 4, "yes", true}, {1, 2, "\n", false},
-        {1, 2, "", false}, {1, 2, "n", false},  {0, 3, "N", false},
-    };
+    const Case cases[] = {{1, 2, true}, {2, 3, true}, {1, 4, true}, {1, 2, false}, {0, 3, false}};
     std::mt19937 rng(12);
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.major) + "." + std::to_string(c.minor) + " key '" + c.key + "'");
+        SCOPED_TRACE(std::to_string(c.major) + "." + std::to_string(c.minor) + (c.goOn ? " go on" : " refuse"));
         ScratchDir dir;
         ConfigImage image = randomImage(rng);
         image.versionMajor = c.major;
@@ -232,77 +219,27 @@ TEST(ConfigFileDeathTest, WrongVersionAsksForOneKey)
         chain.push_back(0);
         writeFileBytes("ZUMEK.CFG", configFile(image, addresses, chain));
 
-        if (c.accepted) {
-            MessageWindow window;
-            StdinFrom key(c.key);
-            ASSERT_EQ(loadConfig(), 0);
-            EXPECT_EQ(window.text(),
-                      "Configuration files appear to be for wrong version.\nContinue? (y/N) :\n\n\n\n\n");
-            EXPECT_EQ(globalConfig().image.versionMajor, 1);
-            EXPECT_EQ(globalConfig().image.versionMinor, 3);
-            const Bytes8 loaded = bytesOf(globalConfig().image);
-            const Bytes8 stored = bytesOf(image);
-            EXPECT_TRUE(std::equal(loaded.begin() + 12, loaded.end(), stored.begin() + 12));
-            EXPECT_EQ(addressImages(addressesOf(globalConfig().addresses)), addressImages(addresses));
-            ASSERT_EQ(globalConfig().items.size(), 1u);
-        } else {
-            EXPECT_EXIT(
-                {
-                    StdinFrom key(c.key);
-                    loadConfig();
-                },
-                testing::ExitedWithCode(10), "");
+        std::vector<std::pair<int, int>> asked;
+        const Result<ConfigLoad> loaded = loadConfig([&](int major, int minor) {
+            asked.emplace_back(major, minor);
+            return c.goOn;
+        });
+        EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{c.major, c.minor}}));
+        if (!c.goOn) {
+            ASSERT_FALSE(loaded.ok());
+            EXPECT_TRUE(otherVersionRefused(loaded.outcome()));
+            continue;
         }
+        ASSERT_TRUE(loaded.ok());
+        EXPECT_EQ(*loaded, ConfigLoad::loaded);
+        EXPECT_EQ(globalConfig().image.versionMajor, 1);
+        EXPECT_EQ(globalConfig().image.versionMinor, 3);
+        const Bytes8 kept = bytesOf(globalConfig().image);
+        const Bytes8 stored = bytesOf(image);
+        EXPECT_TRUE(std::equal(kept.begin() + 12, kept.end(), stored.begin() + 12));
+        EXPECT_EQ(addressImages(addressesOf(globalConfig().addresses)), addressImages(addresses));
+        ASSERT_EQ(globalConfig().items.size(), 1u);
     }
-}
-
-// On a terminal the key is read on its own, without Enter and without echo, and the terminal's
-// settings are restored afterwards.
-TEST(ConfigFile, VersionQuestionReadsOneKeyFromATerminalWithoutEcho)
-{
-    ScratchDir dir;
-    ConfigImage image{};
-    image.versionMajor = 1;
-    image.versionMinor = 2;
-    writeFileBytes("zumek.cfg", configFile(image, {}, {0}));
-
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
-    const int savedStdin = dup(STDIN_FILENO);
-    ASSERT_EQ(dup2(terminal, STDIN_FILENO), STDIN_FILENO);
-
-    // The key is typed once the terminal no longer echoes.
-    std::thread typist([&] {
-        termios t{};
-        for (int i = 0; i < 5000; ++i) {
-            if (tcgetattr(terminal, &t) == 0 && (t.c_lflag & ECHO) == 0) {
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        (void)!write(master, "y", 1);
-    });
-    const int result = loadConfig();
-    typist.join();
-
-    termios after{};
-    ASSERT_EQ(tcgetattr(STDIN_FILENO, &after), 0);
-    dup2(savedStdin, STDIN_FILENO);
-    close(savedStdin);
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(globalConfig().image.versionMinor, 3);
-    EXPECT_NE(after.c_lflag & ECHO, 0u);
-    EXPECT_NE(after.c_lflag & ICANON, 0u);
-
-    fcntl(master, F_SETFL, O_NONBLOCK);
-    char echoed[8];
-    EXPECT_LE(read(master, echoed, sizeof echoed), 0) << "the key was echoed";
-    close(terminal);
-    close(master);
 }
 
 // Writes the fresh configuration under a file size limit that cuts it short; the child's exit

@@ -82,6 +82,25 @@ inline std::vector<NetAddress> randomAddresses(int count, std::mt19937& rng)
     return out;
 }
 
+// A record image of version 1.3 with every other byte random, link slots included.
+inline ConfigImage randomImage(std::mt19937& rng)
+{
+    ConfigImage image{};
+    fillRandom(image, rng);
+    image.versionMajor = 1;
+    image.versionMinor = 3;
+    return image;
+}
+
+// A current-layout file: the image, the address list, then `chain` as it stands.
+inline ByteVector configFile(const ConfigImage& image, const std::vector<NetAddress>& addresses, const ByteVector& chain)
+{
+    ByteVector out = bytesOf(image);
+    appendBytes(out, addressListBytes(addresses));
+    appendBytes(out, chain);
+    return out;
+}
+
 // Puts content into the global record that a loader must replace.
 inline void dirtyGlobalConfig()
 {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
+#include <utility>
 #include <random>
 #include <string>
 #include <vector>
@@ -84,7 +86,7 @@ std::vector<std::vector<std::uint8_t>> itemDataOf(const std::vector<OldConfigIte
 }
 
 // Converts `bytes` as ZUMEK.C11 (the loader asks for zumek.c11); returns the result and fills
-// `output` with what was written to standard output.
+// `output` with what was written to standard output, which must be nothing.
 int convert(const std::vector<std::uint8_t>& bytes, std::string& output)
 {
     writeFileBytes("ZUMEK.C11", bytes);
@@ -92,6 +94,17 @@ int convert(const std::vector<std::uint8_t>& bytes, std::string& output)
     const int result = loadOldConfig();
     output = testing::internal::GetCapturedStdout();
     return result;
+}
+
+// The version numbers that reading `bytes` as ZUMEK.C11 gives for the caller's message: the major
+// number and the minor number plus one, as the new record would carry them.
+std::pair<int, int> versionRead(const std::vector<std::uint8_t>& bytes)
+{
+    writeFileBytes("ZUMEK.C11", bytes);
+    ReadReport report;
+    const OldConfigRead read = readOldConfig(report);
+    EXPECT_TRUE(report.outcome.ok()) << report.outcome.reason();
+    return {read.versionMajor, read.versionMinor + 1};
 }
 
 OldConfigFile randomOldConfig(std::mt19937& rng)
@@ -108,13 +121,18 @@ OldConfigFile randomOldConfig(std::mt19937& rng)
     return model;
 }
 
+// The run tells it ("  Open of ZUMEK.C11 failed", see oldConfigNotLoadedLine); the loader does not.
 TEST(OldConfig, MissingFileIsReportedAndTheRecordIsLeftAlone)
 {
     ScratchDir dir;
     dirtyGlobalConfig();
     testing::internal::CaptureStdout();
     EXPECT_EQ(loadOldConfig(), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "  Open of ZUMEK.C11 failed\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ReadReport report;
+    (void)readOldConfig(report);  // only the report is looked at: the file was not opened
+    EXPECT_EQ(report.outcome.errorNumber(), ENOENT);
+    EXPECT_FALSE(report.source.has_value());
     EXPECT_EQ(globalConfig().image.filesListName[0], 0x5A);
     EXPECT_EQ(addressListCount(globalConfig().addresses), 1);
 }
@@ -139,16 +157,10 @@ TEST(OldConfig, VersionIsCheckedOnTheMinorNumberPlusOne)
         std::int16_t major, minor;
         bool accepted;
         std::int16_t newMinor;
-        std::string message;
     };
     const Case cases[] = {
-        {1, 2, true, 3, ""},
-        {2, 2, true, 3, ""},
-        {-1, 2, true, 3, ""},
-        {1, 3, false, 4, "  Config version numbers (1.4) wrong\n"},
-        {1, 1, false, 2, "  Config version numbers (1.2) wrong\n"},
-        {3, -1, false, 0, "  Config version numbers (3.0) wrong\n"},
-        {1, 32767, false, -32768, "  Config version numbers (1.-32768) wrong\n"},
+        {1, 2, true, 3},  {2, 2, true, 3},  {-1, 2, true, 3},       {1, 3, false, 4},
+        {1, 1, false, 2}, {3, -1, false, 0}, {1, 32767, false, -32768},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.major) + "." + std::to_string(c.minor));
@@ -163,7 +175,8 @@ TEST(OldConfig, VersionIsCheckedOnTheMinorNumberPlusOne)
 
         std::string output;
         EXPECT_EQ(convert(oldConfigBytes(model), output), c.accepted ? 1 : 0);
-        EXPECT_EQ(output, c.message);
+        EXPECT_EQ(output, "");
+        EXPECT_EQ(versionRead(oldConfigBytes(model)), (std::pair<int, int>(c.major, c.newMinor)));
         EXPECT_EQ(globalConfig().image.versionMajor, c.major);
         EXPECT_EQ(globalConfig().image.versionMinor, c.newMinor);
         if (!c.accepted) {
@@ -197,8 +210,8 @@ TEST(OldConfig, FileShorterThanTheVersionNumbersReadsTheMissingNumbersAsZero)
         EXPECT_EQ(convert(c.bytes, output), 0);
         EXPECT_EQ(globalConfig().image.versionMajor, c.major);
         EXPECT_EQ(globalConfig().image.versionMinor, c.minor);
-        EXPECT_EQ(output, "  Config version numbers (" + std::to_string(c.major) + "." + std::to_string(c.minor) +
-                              ") wrong\n");
+        EXPECT_EQ(output, "");
+        EXPECT_EQ(versionRead(c.bytes), (std::pair<int, int>(c.major, c.minor)));
     }
 }
 
