@@ -9,6 +9,7 @@
 
 #include "driver/startup.h"
 #include "format/file_type.h"
+#include "platform/atomic_file.h"
 #include "platform/directory_lock.h"
 #include "platform/input_damage.h"
 #include "platform/outcome.h"
@@ -64,5 +65,9 @@ std::vector<std::string> describeDamage(const InputDamage& damage);
 // in the kept file `fileName` (of `kind`, in the 1.10 layout), then one such line for each
 // sentence of describeDamage: what the conversion did with it. Nothing when `damage` is none.
 void warnAboutDamage(std::string_view fileName, FileKind kind, const InputDamage& damage);
+
+// "zumgrade: FILE: could not keep the owner (and group) of the file it replaces (why); it belongs
+// to OWNER:GROUP" on standard error, as the new file is written.
+void noteOwnerNotKept(const OwnerNotKept& lost);
 
 }  // namespace zumgrade

@@ -9,6 +9,7 @@
 #include "driver/restore_plan.h"
 #include "driver/startup.h"
 #include "driver/stop_reasons.h"
+#include "platform/atomic_file.h"
 #include "platform/directory_lock.h"
 #include "platform/temporary_names.h"
 #include "program/exit_status.h"
@@ -17,6 +18,8 @@ namespace zumgrade {
 
 ExitStatus runUpgrade(const OverlapSizes& overlap)
 {
+    // A new file that cannot keep the owner of the old one is told of as it is written.
+    listenForOwnerNotKept(noteOwnerNotKept);
     // Held until the run ends, however it ends: no second run works on the files meanwhile.
     const DirectoryLock lock(".");
     if (!lock.held()) {

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/case_blind_names.h"
 #include "platform/file_system.h"
@@ -52,9 +53,10 @@ bool unnamedNotOffered(int err)
     return err == EOPNOTSUPP || err == EISDIR || err == EINVAL;
 }
 
-std::string describeOwner(uid_t owner, gid_t group)
+std::function<void(const OwnerNotKept&)>& ownerNotKeptListener()
 {
-    return std::to_string(owner) + ":" + std::to_string(group);
+    static std::function<void(const OwnerNotKept&)> listener;
+    return listener;
 }
 
 }  // namespace
@@ -192,6 +194,11 @@ AtomicFileWriter::AtomicFileWriter(std::string_view finalName, const std::option
     std::setvbuf(stream_, buffer_.get(), _IOFBF, bufferSize);
 }
 
+void listenForOwnerNotKept(std::function<void(const OwnerNotKept&)> listener)
+{
+    ownerNotKeptListener() = std::move(listener);
+}
+
 AtomicFileWriter::~AtomicFileWriter()
 {
     discard();
@@ -242,12 +249,9 @@ bool AtomicFileWriter::giveAttributes()
         groupKept = fs::changeOwner(sink_.fd, static_cast<uid_t>(-1), like_->group) == 0;
         struct stat now{};
         fstat(sink_.fd, &now);
-        const std::string lost = groupKept ? "owner " + std::to_string(like_->owner)
-                                           : "owner and group " + describeOwner(like_->owner, like_->group);
-        const ProgressPause pause;
-        std::fprintf(stderr, "zumgrade: %s: could not keep the %s of the file it replaces (%s); it belongs to %s\n",
-                     finalName_.c_str(), lost.c_str(), Outcome::failure(err).reason().c_str(),
-                     describeOwner(now.st_uid, now.st_gid).c_str());
+        if (const auto& listener = ownerNotKeptListener()) {
+            listener(OwnerNotKept{finalName_, groupKept, *like_, now.st_uid, now.st_gid, Outcome::failure(err)});
+        }
     }
     // The permission bits only: a data file is never set-user-id, set-group-id or sticky, whatever
     // the file it replaces was (a symlink may lend the mode of any file).

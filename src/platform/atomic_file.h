@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,14 +29,29 @@ struct NewFilePlace {
     std::optional<FileAttributes> like;
 };
 
+// What a new file could not take over of the file it replaces: its owner, or its owner and group.
+struct OwnerNotKept {
+    std::string fileName;    // the new file's name
+    bool groupKept = false;  // only the owner was lost
+    FileAttributes wanted;   // of the file it replaces
+    uid_t owner = 0;         // what the new file belongs to now
+    gid_t group = 0;
+    Outcome why;             // the system's reason
+};
+
+// Told, as it happens, of every new file that could not keep the owner of the file it replaces;
+// the write goes on. The program words the note; without a listener nothing is said. Set it
+// before any writer runs: it may be told from the thread that commits a file.
+void listenForOwnerNotKept(std::function<void(const OwnerNotKept&)> listener);
+
 class AtomicFileWriter {
 public:
     // Starts writing the file `finalName`. When a file whose name differs only in case exists, it
     // is the one that will be replaced; otherwise the new file gets the name as given, and is put
     // there only while the name is free. `like`, when given, is the old file that the new one takes
     // the place of: the new file gets its permission bits (never a set-id or sticky bit), and its
-    // owner and group where the process may set them (where not, a line on standard error says so
-    // and the write goes on). Without it the new file gets 0666 less the umask, as a plain new file
+    // owner and group where the process may set them (where not, the listener of OwnerNotKept is
+    // told and the write goes on). Without it the new file gets 0666 less the umask, as a plain new file
     // would. Check ok() before writing.
     explicit AtomicFileWriter(std::string_view finalName, const std::optional<FileAttributes>& like = std::nullopt);
     // Writes `defaultName`, or the place's name when it has one, like the place's old file.
