@@ -75,7 +75,7 @@ Outcome writeAreaDatabase(AreaList list, const NewFilePlace& place)
     AreaList areas = std::move(list);  // released on return, whether written or not
     AtomicFileWriter writer(areaDatabaseName, place);
     // After a failed write nothing is committed; the writer then removes its temporary file.
-    const bool written = writer.ok() && writeAreaList(areas, writer.stream()) && writer.commit();
+    const bool written = writer.ok() && writeAreaList(areas, writer.stream()) && writer.commit().ok();
     return written ? Outcome::success() : writer.outcome();
 }
 

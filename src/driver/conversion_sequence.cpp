@@ -113,8 +113,7 @@ ExitStatus writeAreaFile(const std::string& name, NewAreaFile& written)
         const ProgressTask writing(name, "writing");
         // After a failed write nothing is committed; the writer then removes its temporary file.
         if (!file.ok() || !writeConvertedAreas(written.areas, file.stream(), [&] { file.startWriteback(); })) {
-            file.commit();
-            return cannotWrite("ZUMEK.ARE", file.error());
+            return cannotWrite("ZUMEK.ARE", file.commit().reason());
         }
     } catch (const std::bad_alloc&) {
         return cannotRead("ZUMEK.A11", notEnoughMemory());
@@ -129,7 +128,7 @@ bool commitAreaFile(const std::string& name, NewAreaFile& written)
 {
     const ProgressTask syncing(name, "syncing to disk");
     written.areas = OldAreaSet{};
-    return written.file->commit();
+    return written.file->commit().ok();
 }
 
 // The old node file as its first bytes tell. One that is not of the layout the run reads is not
@@ -229,7 +228,7 @@ ExitStatus commitNodeFile(const std::string& name, const OldNodeFile& old, NewNo
     bool committed = false;
     {
         const ProgressTask syncing(name, "syncing to disk");
-        committed = written.file->commit();
+        committed = written.file->commit().ok();
     }
     if (!committed || !written.written) {
         return cannotWrite("ZUMEK.NOD", written.file->error());

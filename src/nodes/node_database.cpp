@@ -45,7 +45,7 @@ Outcome writeNodeDatabase(NodeList list, const NewFilePlace& place)
 {
     AtomicFileWriter writer(nodeDatabaseName, place);
     // After a failed write nothing is committed; the writer then removes its temporary file.
-    const bool written = writer.ok() && writeNodeList(list, writer.stream()) && writer.commit();
+    const bool written = writer.ok() && writeNodeList(list, writer.stream()) && writer.commit().ok();
     freeNodeList(list);
     return written ? Outcome::success() : writer.outcome();
 }

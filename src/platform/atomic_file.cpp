@@ -315,31 +315,31 @@ void AtomicFileWriter::startWriteback()
     }
 }
 
-bool AtomicFileWriter::commit()
+Outcome AtomicFileWriter::commit()
 {
     if (stream_ == nullptr || !outcome().ok()) {
         fail(sink_.firstError != 0 ? sink_.firstError : EBADF);
         discard();
-        return false;
+        return outcome();
     }
     if (std::fflush(stream_) != 0 || std::ferror(stream_)) {
         fail(sink_.firstError);
         discard();
-        return false;
+        return outcome();
     }
     if (!giveAttributes()) {
         discard();
-        return false;
+        return outcome();
     }
     writeback_.reset();  // the fsync does the rest
     if (fs::syncFile(sink_.fd) != 0) {
         fail(errno);
         discard();
-        return false;
+        return outcome();
     }
     if (!putInPlace()) {
         discard();
-        return false;
+        return outcome();
     }
     if (const int err = syncDirectory(directoryOf(finalName_)); err != 0) {
         // The name may not last: take it away again, so that a failure leaves no file behind.
@@ -348,9 +348,9 @@ bool AtomicFileWriter::commit()
         if (!replacing_) {
             fs::unlink(finalName_.c_str());
         }
-        return false;
+        return outcome();
     }
-    return true;
+    return Outcome::success();
 }
 
 }  // namespace zumgrade

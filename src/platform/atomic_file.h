@@ -71,9 +71,10 @@ public:
     // writers of large files, between blocks; a failure shows, as for any write, in outcome().
     void startWriteback();
 
-    // Makes the written content the file's. False on any failure (including any earlier failed
-    // write on stream()); error() then tells the system's reason.
-    bool commit();
+    // Makes the written content the file's: success, or the first failure (an earlier failed write
+    // on stream() included), with the system's reason. After a failure nothing of the new file is
+    // left, so a writer that gives up after a failed write commits to clean up.
+    Outcome commit();
 
     // Success while all is well; else the first failure. A write on stream() that failed counts
     // from the moment it failed.
