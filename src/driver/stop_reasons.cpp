@@ -250,12 +250,15 @@ void warnAboutDamage(std::string_view fileName, FileKind kind, const InputDamage
 
 void noteOwnerNotKept(const OwnerNotKept& lost)
 {
-    const auto ownerAndGroup = [](uid_t owner, gid_t group) { return std::to_string(owner) + ":" + std::to_string(group); };
+    const auto ownerAndGroup = [](uid_t owner, gid_t group) {
+        return std::to_string(owner) + ":" + std::to_string(group);
+    };
     const std::string what = lost.groupKept ? "owner " + std::to_string(lost.wanted.owner)
                                             : "owner and group " + ownerAndGroup(lost.wanted.owner, lost.wanted.group);
     const ProgressPause pause;
     std::fprintf(stderr, "zumgrade: %s: could not keep the %s of the file it replaces (%s); it belongs to %s\n",
-                 lost.fileName.c_str(), what.c_str(), lost.why.reason().c_str(), ownerAndGroup(lost.owner, lost.group).c_str());
+                 lost.fileName.c_str(), what.c_str(), lost.why.reason().c_str(),
+                 ownerAndGroup(lost.owner, lost.group).c_str());
 }
 
 }  // namespace zumgrade

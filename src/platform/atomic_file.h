@@ -51,8 +51,8 @@ public:
     // there only while the name is free. `like`, when given, is the old file that the new one takes
     // the place of: the new file gets its permission bits (never a set-id or sticky bit), and its
     // owner and group where the process may set them (where not, the listener of OwnerNotKept is
-    // told and the write goes on). Without it the new file gets 0666 less the umask, as a plain new file
-    // would. Check ok() before writing.
+    // told and the write goes on). Without it the new file gets 0666 less the umask, as a plain
+    // new file would. Check ok() before writing.
     explicit AtomicFileWriter(std::string_view finalName, const std::optional<FileAttributes>& like = std::nullopt);
     // Writes `defaultName`, or the place's name when it has one, like the place's old file.
     AtomicFileWriter(std::string_view defaultName, const NewFilePlace& place)

@@ -51,24 +51,31 @@ template <typename T>
 class [[nodiscard]] Result {
 public:
     Result(T value) : value_(std::move(value)) {}
-    // `failure` must be a failure: a Result without a value is never a success.
-    Result(Outcome failure) : outcome_(std::move(failure)) { assert(!outcome_.ok()); }
+    // `failure` must be a failure; a success given here is taken as EIO, so that a Result without
+    // a value never reads as a success.
+    Result(Outcome failure) : outcome_(asFailure(std::move(failure))) {}
 
     bool ok() const { return value_.has_value(); }
     explicit operator bool() const { return ok(); }
 
     // The value; only for a Result that is ok().
-    T& value() { return *value_; }
-    const T& value() const { return *value_; }
-    T& operator*() { return *value_; }
-    const T& operator*() const { return *value_; }
-    T* operator->() { return &*value_; }
-    const T* operator->() const { return &*value_; }
+    T& value() { return (assert(ok()), *value_); }
+    const T& value() const { return (assert(ok()), *value_); }
+    T& operator*() { return value(); }
+    const T& operator*() const { return value(); }
+    T* operator->() { return &value(); }
+    const T* operator->() const { return &value(); }
 
     // Success with a value; otherwise the failure.
     const Outcome& outcome() const { return outcome_; }
 
 private:
+    static Outcome asFailure(Outcome outcome)
+    {
+        assert(!outcome.ok());
+        return outcome.ok() ? Outcome::failure(EIO) : outcome;
+    }
+
     std::optional<T> value_;
     Outcome outcome_;
 };

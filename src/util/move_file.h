@@ -8,9 +8,9 @@
 namespace zumgrade {
 
 // Moves the file `source` to `target`: success when the file was moved; a failure leaves the
-// source as it was, and shows and ends nothing. Paths are those of platform/drive_map.h; a path whose second character is
-// a colon names its drive by its first character (either case), any other lies on the current
-// drive. Names are found without regard to case.
+// source as it was, and shows and ends nothing. Paths are those of platform/drive_map.h; a path
+// whose second character is a colon names its drive by its first character (either case), any
+// other lies on the current drive. Names are found without regard to case.
 //
 // On one drive the source is renamed, and an existing target makes the move fail. Where the
 // two paths of one drive lie on different host file systems, the file is copied to a new target
