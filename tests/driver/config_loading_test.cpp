@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "config/config_record.h"
@@ -131,33 +134,29 @@ TEST(ConfigLoading, VersionQuestionReadsOneKeyFromATerminalWithoutEcho)
 // The run's line when the old configuration was not loaded, from what its reader gave.
 TEST(ConfigLoading, OldConfigNotLoadedLineTellsWhy)
 {
-    struct Case {
-        const char* what;
-        ReadReport report;
+    const auto numbers = [](int major, int minor, bool fits = false) {
         OldConfigRead read;
-        std::string line;
-    };
-    const ReadReport opened{Outcome::success(), FileAttributes{}, {}};
-    const auto numbers = [](int major, int minor) {
-        OldConfigRead read;
+        read.versionFits = fits;
         read.versionMajor = major;
         read.versionMinor = minor;
         return read;
     };
-    OldConfigRead fits = numbers(1, 2);
-    fits.versionFits = true;
-    const Case cases[] = {
-        {"not opened", {Outcome::failure(ENOENT), std::nullopt, {}}, {}, "  Open of ZUMEK.C11 failed\n"},
-        {"read error", {Outcome::failure(EIO), FileAttributes{}, {}}, {}, "  Input/output error\n"},
-        {"no memory", {notEnoughMemory(), FileAttributes{}, {}}, {}, "  Not enough memory\n"},
-        {"1.3", opened, numbers(1, 3), "  Config version numbers (1.4) wrong\n"},
-        {"1.1", opened, numbers(1, 1), "  Config version numbers (1.2) wrong\n"},
-        {"3.-1", opened, numbers(3, -1), "  Config version numbers (3.0) wrong\n"},
-        {"1.32767", opened, numbers(1, -32769), "  Config version numbers (1.-32768) wrong\n"},
-        {"loaded", opened, fits, ""},
+    const auto opened = [](Outcome outcome) { return ReadReport{std::move(outcome), FileAttributes{}, {}}; };
+    const ReadReport notOpened{Outcome::failure(ENOENT), std::nullopt, {}};
+    EXPECT_EQ(oldConfigNotLoadedLine(notOpened, {}), "  Open of ZUMEK.C11 failed\n");
+    EXPECT_EQ(oldConfigNotLoadedLine(opened(Outcome::failure(EIO)), {}), "  Input/output error\n");
+    EXPECT_EQ(oldConfigNotLoadedLine(opened(notEnoughMemory()), {}), "  Not enough memory\n");
+    // The minor number is shown plus one, as the new record would carry it; the file's 32767
+    // is read as the 16-bit sum's -32768 less one.
+    const std::pair<OldConfigRead, std::string> versions[] = {
+        {numbers(1, 3), "  Config version numbers (1.4) wrong\n"},
+        {numbers(1, 1), "  Config version numbers (1.2) wrong\n"},
+        {numbers(3, -1), "  Config version numbers (3.0) wrong\n"},
+        {numbers(1, -32769), "  Config version numbers (1.-32768) wrong\n"},
+        {numbers(1, 2, true), ""},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(oldConfigNotLoadedLine(c.report, c.read), c.line) << c.what;
+    for (const auto& [read, line] : versions) {
+        EXPECT_EQ(oldConfigNotLoadedLine(opened(Outcome::success()), read), line) << line;
     }
 }
 
