@@ -1,129 +1,140 @@
 #include "driver/converted_image.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <new>
 
-#include "areas/area_database.h"
-#include "areas/old_area_database.h"
 #include "areas/old_area_set.h"
 #include "config/config_file.h"
 #include "config/old_config.h"
-#include "nodes/node_database.h"
 #include "nodes/old_node_database.h"
 #include "platform/progress_line.h"
 
 namespace zumgrade {
 namespace {
 
-// A stream that writes into memory; what was written is there once the stream is closed.
-class MemoryStream {
+// A stream whose writes are compared with the bytes of another stream, read along with them.
+// The first write that differs, or goes past the other's end, fails, so that the conversion
+// writing into it stops there.
+class ComparingStream {
 public:
-    MemoryStream() : stream_(open_memstream(&data_, &size_)) {}
-    ~MemoryStream()
+    explicit ComparingStream(std::FILE* standing) : standing_(standing)
+    {
+        stream_ = fopencookie(this, "wb", {nullptr, &ComparingStream::write, nullptr, nullptr});
+    }
+    ~ComparingStream()
     {
         if (stream_ != nullptr) {
             std::fclose(stream_);
         }
-        std::free(data_);
     }
-    MemoryStream(const MemoryStream&) = delete;
-    MemoryStream& operator=(const MemoryStream&) = delete;
+    ComparingStream(const ComparingStream&) = delete;
+    ComparingStream& operator=(const ComparingStream&) = delete;
 
     std::FILE* get() const { return stream_; }
 
-    // Closes the stream and hands over its bytes; nothing when a write or the close failed.
-    std::optional<std::vector<std::uint8_t>> close(bool written)
+    // Closes the stream, which compares what it still buffered. True when every byte written was
+    // the other stream's and the other stream ends there.
+    bool sameToTheEnd(bool written)
     {
         const bool closed = std::fclose(stream_) == 0;
         stream_ = nullptr;
-        if (!written || !closed) {
-            return std::nullopt;
-        }
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(data_);
-        return std::vector<std::uint8_t>(bytes, bytes + size_);
+        return written && closed && !differs_ && std::fgetc(standing_) == EOF;
     }
 
 private:
-    char* data_ = nullptr;
-    std::size_t size_ = 0;
-    std::FILE* stream_;
+    static ssize_t write(void* cookie, const char* data, size_t size)
+    {
+        auto& self = *static_cast<ComparingStream*>(cookie);
+        for (std::size_t done = 0; done < size;) {
+            const std::size_t piece = std::min(size - done, sizeof self.piece_);
+            if (std::fread(self.piece_, 1, piece, self.standing_) != piece ||
+                std::memcmp(self.piece_, data + done, piece) != 0) {
+                self.differs_ = true;
+                return -1;
+            }
+            done += piece;
+        }
+        return static_cast<ssize_t>(size);
+    }
+
+    std::FILE* standing_;
+    std::FILE* stream_ = nullptr;
+    bool differs_ = false;
+    char piece_[std::size_t{1} << 16];
 };
 
-// Counts what a block of the conversion added to `out` towards this thread's progress.
-auto countBlocks(std::FILE* out)
-{
-    return [out, counted = 0L]() mutable {
-        const long at = std::ftell(out);
-        if (at > counted) {
-            noteDataBytes(static_cast<std::uint64_t>(at - counted));
-            counted = at;
-        }
-    };
-}
-
-// The conversion and the writer's stream form, one file kind at a time; `config` receives the
-// configuration converted. The stages go to this thread's progress task, if it has one.
-bool convertInto(FileKind kind, std::FILE* in, std::FILE* out, std::uint8_t flavour, ConfigRecord& config)
+// The conversion and the writer's stream form, one file kind at a time: the run's own
+// conversion, so that the bytes compared are the ones the run writes. The stages go to this
+// thread's progress task, if it has one.
+bool convertInto(FileKind kind, const InputFile& old, std::FILE* out, std::uint8_t flavour)
 {
     switch (kind) {
-    case FileKind::config: return readOldConfigFile(in, config).versionFits && writeConfigTo(config, out);
-    // The run's own conversion, so that the bytes compared are the ones the run writes.
+    case FileKind::config: {
+        ConfigRecord config;
+        return readOldConfigFile(old.get(), config).versionFits && writeConfigTo(config, out);
+    }
     case FileKind::areas: {
-        OldAreaSet areas = readOldAreaSet(in, 0);
+        OldAreaSet areas = readOldAreaSet(old.get(), old.size());
         progressStage("sorting");
         sortOldAreaSet(areas);
-        progressStage("converting");
-        return writeConvertedAreas(areas, out, countBlocks(out));
+        progressStage("comparing");
+        return writeConvertedAreas(areas, out);
     }
     case FileKind::nodes: {
-        OldNodeSet nodes = readOldNodeSet(in, 0);
+        OldNodeSet nodes = readOldNodeSet(old.get(), old.size());
         progressStage("sorting");
         sortOldNodeSet(nodes);
-        progressStage("converting", nodes.places.size() * sizeof(NodeRecord));
-        return writeConvertedNodes(nodes, flavour, out, countBlocks(out));
+        progressStage("comparing", nodes.places.size() * sizeof(NodeRecord));
+        return writeConvertedNodes(nodes, flavour, out);
     }
     }
     return false;
 }
 
-// The bytes of the conversion; `config` receives the configuration converted, when it is one.
-std::optional<FileBytes> convertToBytes(FileKind kind, const InputFile& old, std::uint8_t flavour, ConfigRecord& config)
-{
-    try {
-        MemoryStream out;
-        if (out.get() == nullptr) {
-            return std::nullopt;
-        }
-        const bool written = convertInto(kind, old.get(), out.get(), flavour, config);
-        if (!old.readOutcome()) {
-            return std::nullopt;
-        }
-        return out.close(written);
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
-}
-
 }  // namespace
 
-ConvertedConfig convertConfigInMemory(const InputFile& old)
-{
-    ConvertedConfig converted;
-    converted.bytes = convertToBytes(FileKind::config, old, 0, converted.record);
-    return converted;
-}
-
-std::optional<FileBytes> convertInMemory(FileKind kind, const InputFile& old, std::uint8_t flavour)
+ConfigRecord convertedConfig(const InputFile& old)
 {
     ConfigRecord config;
-    return convertToBytes(kind, old, flavour, config);
+    try {
+        (void)readOldConfigFile(old.get(), config);
+    } catch (const std::bad_alloc&) {
+        // What was read stays; the comparison of the configuration tells the failure.
+    }
+    return config;
+}
+
+ConversionComparison compareWithConversion(FileKind kind, const InputFile& old, const InputFile& standing,
+                                           std::uint8_t flavour)
+{
+    ConversionComparison found;
+    try {
+        // On the heap: the stream's buffer is larger than a stack should carry.
+        const auto out = std::make_unique<ComparingStream>(standing.get());
+        if (out->get() == nullptr) {
+            found.converting = notEnoughMemory();  // the stream's own memory
+            return found;
+        }
+        const bool written = convertInto(kind, old, out->get(), flavour);
+        found.same = out->sameToTheEnd(written);
+    } catch (const std::bad_alloc&) {
+        found.converting = notEnoughMemory();
+    }
+    if (!old.readOutcome()) {
+        found.converting = old.readOutcome();
+    }
+    found.reading = standing.readOutcome();
+    found.same = found.same && found.converting && found.reading;
+    return found;
 }
 
 std::uint8_t flavourOfConversion(const std::string& keptConfig)
 {
     const InputFile kept = openForReading(keptConfig);
-    return kept ? configuredFlavour(convertConfigInMemory(kept).record) : 0;
+    return kept ? configuredFlavour(convertedConfig(kept)) : 0;
 }
 
 bool isConversionOf(const std::string& newFile, const std::string& keptFile, FileKind kind, std::uint8_t flavour)
@@ -133,18 +144,8 @@ bool isConversionOf(const std::string& newFile, const std::string& keptFile, Fil
     if (!kept || !standing) {
         return false;
     }
-    std::optional<FileBytes> converted;
-    {
-        const ProgressTask converting(keptFile, "reading", kept.size());
-        converted = convertInMemory(kind, kept, flavour);
-    }
-    try {
-        const ProgressTask reading(newFile, "reading to compare", standing.size());
-        const FileBytes bytes = readWholeFile<std::uint8_t>(standing.get());
-        return converted && standing.readOutcome() && bytes == *converted;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    const ProgressTask converting(keptFile, "reading", kept.size());
+    return compareWithConversion(kind, kept, standing, flavour).same;
 }
 
 }  // namespace zumgrade

@@ -1,38 +1,35 @@
-// The bytes of the new file that the run makes of an old file, made in memory.
+// Whether a file holds exactly what the run makes of an old file: the conversion is made again and
+// compared with the file as it is written out, a block at a time, so that neither is held whole.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "config/config_record.h"
 #include "format/file_type.h"
 #include "platform/data_file.h"
+#include "platform/outcome.h"
 
 namespace zumgrade {
 
-// A file's whole content.
-using FileBytes = std::vector<std::uint8_t>;
+// The configuration record the run converts from the old configuration open as `old` (at its
+// start), which the nodes take their flavour letter from (see configuredFlavour). Of another
+// version, the record holds only the version numbers.
+ConfigRecord convertedConfig(const InputFile& old);
 
-// What the run makes of an old configuration file: the record, which the nodes take their flavour
-// letter from, and the bytes of the new file. No bytes when the run would write no file from it:
-// a configuration of another version (the record then holds only the version numbers), a read
-// error, too little memory.
-struct ConvertedConfig {
-    ConfigRecord record;
-    std::optional<FileBytes> bytes;
+// What comparing a file with the conversion of an old file found.
+struct ConversionComparison {
+    bool same = false;   // the file holds exactly the bytes the run writes
+    Outcome converting;  // a failure to read the old file, or too little memory for its conversion
+    Outcome reading;     // a failure to read the file compared
 };
 
-// Converts the old configuration open as `old` (at its start) as the run does.
-ConvertedConfig convertConfigInMemory(const InputFile& old);
-
-// Converts the old file of `kind` open as `old` (at its start) as the run does, and returns the
-// bytes the run writes for it. New node records take the flavour letter `flavour`: in the run,
-// that of the configuration converted before them (see configuredFlavour). Nothing when the run
-// would write no file from it: a configuration of another version, a read error, too little
-// memory.
-std::optional<FileBytes> convertInMemory(FileKind kind, const InputFile& old, std::uint8_t flavour);
+// Converts the old file of `kind` open as `old` (at its start) as the run does, and compares the
+// bytes the run would write with those of `standing` (at its start). New node records take the
+// flavour letter `flavour`: in the run, that of the configuration converted before them. A
+// configuration of another version has no conversion: no file is the same.
+ConversionComparison compareWithConversion(FileKind kind, const InputFile& old, const InputFile& standing,
+                                           std::uint8_t flavour);
 
 // The flavour letter that the run gives new node records when it converts the old configuration
 // `keptConfig` (found without regard to case); 0 when it cannot be read.

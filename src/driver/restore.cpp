@@ -63,40 +63,6 @@ struct HeldFile {
     InputFile file;
 };
 
-// The bytes the run makes of the 1.10 file `oldName` of `kind`, by `convert` (from the file open
-// at its start), or why they cannot be had. A configuration of another version gives no bytes and
-// no failure: no file is the run's conversion of it.
-template <typename Convert>
-Outcome convertOldFile(FileKind kind, const std::string& oldName, std::optional<FileBytes>& bytes, Convert&& convert)
-{
-    const InputFile old = openFileForReading(oldName);
-    if (!old) {
-        return old.openOutcome();
-    }
-    const ProgressTask converting(oldName, "reading", old.size());
-    bytes = convert(old);
-    if (!old.readOutcome()) {
-        return old.readOutcome();
-    }
-    if (!bytes && kind != FileKind::config) {
-        return notEnoughMemory();
-    }
-    return Outcome::success();
-}
-
-// Whether the open file `name` holds exactly `expected`.
-Outcome holdsExactly(const std::string& name, const InputFile& file, const std::optional<FileBytes>& expected, bool& same)
-{
-    const ProgressTask reading(name, "reading to compare", file.size());
-    try {
-        const FileBytes bytes = readWholeFile<std::uint8_t>(file.get());
-        same = expected && bytes == *expected;
-    } catch (const std::bad_alloc&) {
-        return notEnoughMemory();
-    }
-    return file.readOutcome();
-}
-
 void tell(const Refusal& refusal, const char* state)
 {
     std::fprintf(stderr, "zumgrade: %s; %s\n", refusal.why.c_str(), state);
@@ -130,7 +96,6 @@ private:
 
     RestorePlan plan_;
     RenameLog renames_;
-    std::optional<FileBytes> configConversion_;
     std::uint8_t flavour_ = 0;  // of the configuration converted: the nodes' conversion takes it
     std::vector<HeldFile> held_;
     bool leftSomething_ = false;  // a file held by an earlier restore was left in place: status 1
@@ -177,13 +142,17 @@ std::optional<Refusal> Restore::convertConfig()
     if (oldName.empty()) {
         return std::nullopt;
     }
-    const auto convert = [this](const InputFile& old) {
-        ConvertedConfig converted = convertConfigInMemory(old);
-        flavour_ = configuredFlavour(converted.record);
-        return std::move(converted.bytes);
-    };
-    if (const Outcome converted = convertOldFile(FileKind::config, oldName, configConversion_, convert); !converted) {
-        return Refusal{"cannot read " + oldName + ": " + converted.reason(), ""};
+    const InputFile old = openFileForReading(oldName);
+    if (!old) {
+        return Refusal{"cannot read " + oldName + ": " + old.openOutcome().reason(), ""};
+    }
+    {
+        const ProgressTask converting(oldName, "reading", old.size());
+        // A configuration of another version converts to no file: its comparison tells that.
+        flavour_ = configuredFlavour(convertedConfig(old));
+    }
+    if (const Outcome read = old.readOutcome(); !read) {
+        return Refusal{"cannot read " + oldName + ": " + read.reason(), ""};
     }
     return std::nullopt;
 }
@@ -223,18 +192,24 @@ std::optional<Refusal> Restore::holdNewFile(const RestoreFile& file)
         }
     }
 
-    std::optional<FileBytes> converted;
-    const auto convert = [this, &file](const InputFile& old) { return convertInMemory(file.kind, old, flavour_); };
-    if (file.kind == FileKind::config) {
-        converted = configConversion_;
-    } else if (const Outcome made = convertOldFile(file.kind, oldName, converted, convert); !made) {
-        return Refusal{"cannot read " + oldName + ": " + made.reason(), ""};
+    const InputFile old = openFileForReading(oldName);
+    if (!old) {
+        return Refusal{"cannot read " + oldName + ": " + old.openOutcome().reason(), ""};
     }
-    bool same = false;
-    if (const Outcome compared = holdsExactly(held.privateName, held.file, converted, same); !compared) {
-        return Refusal{"cannot compare " + held.privateName + " with the conversion of " + oldName + ": " + compared.reason(), ""};
+    ConversionComparison compared;
+    {
+        const ProgressTask comparing(oldName, "reading, to compare with " + held.privateName, old.size());
+        compared = compareWithConversion(file.kind, old, held.file, flavour_);
     }
-    if (same) {
+    if (!compared.converting) {
+        return Refusal{"cannot read " + oldName + ": " + compared.converting.reason(), ""};
+    }
+    if (!compared.reading) {
+        return Refusal{"cannot compare " + held.privateName + " with the conversion of " + oldName + ": " +
+                           compared.reading.reason(),
+                       ""};
+    }
+    if (compared.same) {
         held_.push_back(std::move(held));
         return std::nullopt;
     }

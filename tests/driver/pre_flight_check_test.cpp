@@ -326,10 +326,10 @@ TEST(PreFlightCheck, TheCheckAndTheRestoreTakeTheNodesFlavourFromTheKeptConfigur
 
     const std::uint8_t flavour = flavourOfConversion("ZUMEK.C11");
     const std::uint8_t stale = static_cast<std::uint8_t>(flavour + 1);
-    {
+    for (const std::uint8_t letter : {flavour, stale}) {
         const InputFile kept = openForReading("ZUMEK.N11");
-        const InputFile again = openForReading("ZUMEK.N11");
-        ASSERT_NE(convertInMemory(FileKind::nodes, kept, flavour), convertInMemory(FileKind::nodes, again, stale))
+        const InputFile standing = openForReading("ZUMEK.NOD");
+        ASSERT_EQ(compareWithConversion(FileKind::nodes, kept, standing, letter).same, letter == flavour)
             << "the flavour shows in no new record";
     }
     globalConfig() = ConfigRecord{};
