@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 
 #include "areas/area_record.h"
 #include "platform/little_endian.h"
@@ -47,5 +49,12 @@ void forEachField(const OldAreaImage& image, Visit&& visit)
     visit("values", FieldKind::numbers, image.values);
     visit("oldValues", FieldKind::numbers, image.oldValues);
 }
+
+// Converts one old record into `image`: `old` is as much of the old record as the file holds, from
+// its whole tag (21 bytes) to the whole record. Its bytes 0 to 375 land where they stand; of a
+// record cut short, the bytes the file does not hold stay as `image` had them (zero for a fresh
+// image), and a 16-bit value cut in half is 0, as reading the old fields one by one gives. The
+// old record's last 20 bytes have no place in the current one; the other fields are not touched.
+void convertOldAreaRecord(std::span<const std::uint8_t> old, AreaImage& image);
 
 }  // namespace zumgrade

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 #include <utility>
 
 #include "address/net_address.h"
@@ -60,17 +61,12 @@ private:
 };
 
 // The new record's first 376 bytes from as much of the old record as the file held (`held`, from
-// the tag to the whole record): bytes the file does not hold are zero, and a 16-bit value cut in
-// half is 0, as reading the old record field by field gives.
+// the tag to the whole record): bytes the file does not hold are zero.
 void convertRecordHead(const std::uint8_t* old, std::size_t held, std::uint8_t* head)
 {
-    constexpr std::size_t valuesAt = offsetof(OldAreaImage, values);
-    std::memset(head, 0, keptRecordBytes);
-    std::memcpy(head, old, std::min(held, valuesAt));
-    for (std::size_t at = valuesAt; at + 2 <= keptRecordBytes && at + 2 <= held; at += 2) {
-        head[at] = old[at];
-        head[at + 1] = old[at + 1];
-    }
+    AreaImage image{};
+    convertOldAreaRecord(std::span(old, held), image);
+    std::memcpy(head, &image, keptRecordBytes);
 }
 
 // Appends to the last kept area the addresses of `count` list entries (marker and address).
@@ -181,10 +177,9 @@ struct Arrival {
     std::size_t position;
 };
 
-// Appends the list of `count` addresses at `addresses` in sorted mode: ascending, and of the
-// addresses with the same four numbers the first one.
-void appendSortedList(const std::uint8_t* addresses, std::size_t count, std::vector<Arrival>& arrivals,
-                      std::vector<std::uint8_t>& out)
+// The list of `count` addresses at `addresses` as sorted mode keeps it, into `arrivals`: ascending,
+// and of the addresses with the same four numbers the first one.
+void sortLinks(const std::uint8_t* addresses, std::size_t count, std::vector<Arrival>& arrivals)
 {
     arrivals.clear();
     bool ascending = true;
@@ -197,6 +192,20 @@ void appendSortedList(const std::uint8_t* addresses, std::size_t count, std::vec
     if (!ascending) {
         sortKeepingFirstOfEachKey(arrivals);
     }
+}
+
+NetAddress addressAt(const std::uint8_t* addresses, std::size_t position)
+{
+    NetAddress address;
+    std::memcpy(&address, addresses + position * sizeof(NetAddress), sizeof address);
+    return address;
+}
+
+// Appends the list of `count` addresses at `addresses` in sorted mode, in stream form.
+void appendSortedList(const std::uint8_t* addresses, std::size_t count, std::vector<Arrival>& arrivals,
+                      std::vector<std::uint8_t>& out)
+{
+    sortLinks(addresses, count, arrivals);
     const std::size_t at = out.size();
     out.resize(at + arrivals.size() * entryBytes + 1);
     std::uint8_t* to = out.data() + at;
@@ -206,6 +215,21 @@ void appendSortedList(const std::uint8_t* addresses, std::size_t count, std::vec
         to += entryBytes;
     }
     *to = 0;  // the list's end marker
+}
+
+// The list of `count` addresses at `addresses` as reading it in sorted mode gives it, the cursor
+// included: where the last address read was a repeat, on the entry equal to it.
+AddressList sortedList(const std::uint8_t* addresses, std::size_t count, std::vector<Arrival>& arrivals)
+{
+    sortLinks(addresses, count, arrivals);
+    AddressList list = newAddressList();
+    for (const Arrival& arrival : arrivals) {
+        addressListAdd(list, addressAt(addresses, arrival.position), 1);  // in ascending order: each is added
+    }
+    if (!arrivals.empty() && std::none_of(arrivals.begin(), arrivals.end(), [count](const Arrival& a) { return a.position == count - 1; })) {
+        (void)addressListContains(list, addressAt(addresses, count - 1));
+    }
+    return list;
 }
 
 }  // namespace
@@ -234,6 +258,32 @@ bool writeConvertedAreas(const OldAreaSet& kept, std::FILE* out, const std::func
         }
     }
     return block.empty() || flush();
+}
+
+AreaList areaListOf(const OldAreaSet& kept)
+{
+    std::vector<AreaRecord> records;
+    records.reserve(kept.areas.size());
+    std::vector<Arrival> arrivals;
+    for (const OldAreaSet::Area& area : kept.areas) {
+        const std::uint8_t* head = kept.bytes.data() + area.at;
+        AreaRecord& record = records.emplace_back();
+        std::memcpy(static_cast<void*>(&record.image), head, keptRecordBytes);  // the rest stays zero
+        record.links = sortedList(head + keptRecordBytes, area.entries, arrivals);
+    }
+    // In tag order with no two tags alike, so the list takes the records over as they stand.
+    return areaListFromRecords(std::move(records));
+}
+
+std::uint64_t keptLinkCount(const OldAreaSet& kept)
+{
+    std::uint64_t count = 0;
+    std::vector<Arrival> arrivals;
+    for (const OldAreaSet::Area& area : kept.areas) {
+        sortLinks(kept.bytes.data() + area.at + keptRecordBytes, area.entries, arrivals);
+        count += arrivals.size();
+    }
+    return count;
 }
 
 }  // namespace zumgrade

@@ -1,6 +1,6 @@
-// The old area database converted without an area list: the areas kept (the first of each tag) as
-// compact bytes, put into tag order, then written out a block at a time. Gives exactly the bytes
-// that loadOldAreaDatabase's list gives when written with writeAreaDatabase.
+// The old area database read once for every use of it: the areas kept (the first of each tag) as
+// compact bytes, put into tag order, then written out a block at a time, or made into the area
+// list that loadOldAreaDatabase gives.
 #pragma once
 
 #include <cstddef>
@@ -47,5 +47,13 @@ void sortOldAreaSet(OldAreaSet& kept);
 // block of about 1 MB has been handed to the stream. False at the first failed write. May throw
 // std::bad_alloc.
 bool writeConvertedAreas(const OldAreaSet& kept, std::FILE* out, const std::function<void()>& afterBlock = {});
+
+// The sorted areas converted into an area list, each with its list as reading it in sorted mode
+// gives. May throw std::bad_alloc.
+AreaList areaListOf(const OldAreaSet& kept);
+
+// How many links of the kept areas the conversion keeps: of each area's, those of distinct
+// addresses.
+std::uint64_t keptLinkCount(const OldAreaSet& kept);
 
 }  // namespace zumgrade

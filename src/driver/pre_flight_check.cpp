@@ -6,7 +6,7 @@
 #include <new>
 
 #include "address/address_list.h"
-#include "areas/old_area_database.h"
+#include "areas/old_area_set.h"
 #include "config/config_record.h"
 #include "config/old_config.h"
 #include "driver/check_report_form.h"
@@ -26,7 +26,7 @@
 namespace zumgrade {
 namespace {
 
-// Reads the file with the conversion's own reader, as the run will once the file is renamed.
+// Reads the file with the run's own streamed reader, as the run will once the file is renamed.
 void readAsTheRunWill(CheckedFile& file, const std::string& path)
 {
     const InputFile in = openForReading(path);
@@ -60,11 +60,10 @@ void readAsTheRunWill(CheckedFile& file, const std::string& path)
             break;
         }
         case FileKind::areas: {
-            const AreaList areas = loadOldAreaDatabase(in.get(), &file.damage);
-            file.keptRecords = areas.size();
-            for (const AreaRecord& area : areas) {
-                file.keptEntries += static_cast<std::uint64_t>(addressListCount(area.links));
-            }
+            const OldAreaSet areas = readOldAreaSet(in.get(), in.size());
+            file.keptRecords = areas.areas.size();
+            file.keptEntries = keptLinkCount(areas);
+            file.damage = areas.damage;
             break;
         }
         case FileKind::nodes: {
