@@ -101,7 +101,7 @@ void emitNodes(const NodeList& nodes, DumpSink& sink)
 }
 
 // Reads the file with the program's reader for its kind and layout and tells what it read.
-void emitConverted(std::FILE* in, FileType type, DumpSink& sink)
+void emitConverted(std::FILE* in, FileType type, std::optional<std::uint8_t> nodeFlavour, DumpSink& sink)
 {
     const bool old = type.layout == Layout::old110;
     switch (type.kind) {
@@ -121,14 +121,15 @@ void emitConverted(std::FILE* in, FileType type, DumpSink& sink)
         break;
     }
     case FileKind::nodes:
-        emitNodes(old ? loadOldNodeDatabase(in) : readNodeDatabase(in), sink);
+        emitNodes(old ? loadOldNodeDatabase(in, nodeFlavour.value_or(configuredFlavour())) : readNodeDatabase(in), sink);
         break;
     }
 }
 
 }  // namespace
 
-WalkResult walkCanonical(std::FILE* in, FileType type, DumpSink& sink, std::string& error)
+WalkResult walkCanonical(std::FILE* in, FileType type, std::optional<std::uint8_t> nodeFlavour, DumpSink& sink,
+                         std::string& error)
 {
     // The conversion's readers refuse a configuration of another version (or ask about it).
     if (type.kind == FileKind::config) {
@@ -155,7 +156,7 @@ WalkResult walkCanonical(std::FILE* in, FileType type, DumpSink& sink, std::stri
                                 (type.layout == Layout::current122P || damage.found.front().strayBytes < 4);
     if (!recordCutShort) {
         std::rewind(in);
-        emitConverted(in, type, sink);
+        emitConverted(in, type, nodeFlavour, sink);
     }
     for (const auto& found : damage.found) {
         sink.damage({found.offset, found.record, found.number, found.reason, found.strayBytes});

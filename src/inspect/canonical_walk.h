@@ -3,7 +3,9 @@
 // at the offsets that the current file written from them would give them.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "inspect/dump_sink.h"
@@ -14,7 +16,9 @@ namespace zumgrade {
 
 // Walks `in` (a regular file, open for binary reading at its start) first as it stands, to find
 // its damage, then reads it with the program's reader and tells the sink what that made of it.
-// The damage found comes after the records. The configuration readers fill globalConfig.
-WalkResult walkCanonical(std::FILE* in, FileType type, DumpSink& sink, std::string& error);
+// The damage found comes after the records. The configuration readers fill globalConfig. New
+// records of an old node file take `nodeFlavour` as their flavour letter, unset: globalConfig's.
+WalkResult walkCanonical(std::FILE* in, FileType type, std::optional<std::uint8_t> nodeFlavour, DumpSink& sink,
+                         std::string& error);
 
 }  // namespace zumgrade

@@ -8,6 +8,9 @@
 #include <new>
 #include <optional>
 
+#include "config/config_record.h"
+#include "config/old_config.h"
+#include "format/choose_layout.h"
 #include "inspect/canonical_walk.h"
 #include "inspect/file_walker.h"
 #include "inspect/json_form.h"
@@ -50,7 +53,8 @@ int dumpStream(std::FILE* in, std::string_view name, FileType type, const DumpOp
     }
     WalkResult result = WalkResult::failed;
     try {
-        result = options.canonical ? walkCanonical(in, type, *sink, error) : walkFile(in, type, *sink, error);
+        result = options.canonical ? walkCanonical(in, type, options.nodeFlavour, *sink, error)
+                                   : walkFile(in, type, *sink, error);
     } catch (const std::bad_alloc&) {
         error = notEnoughMemory().reason();
     }
@@ -91,6 +95,21 @@ FilePtr openRegularFile(const std::string& path, std::string& error)
     return file;
 }
 
+// The flavour letter of new node records under the 1.10 configuration beside the old node file
+// `path`, which the run converts before the nodes; none when there is no such configuration.
+std::optional<std::uint8_t> flavourBeside(const std::string& path)
+{
+    const std::optional<std::string> beside = configurationBeside(path);
+    if (!beside) {
+        return std::nullopt;
+    }
+    const InputFile config = openForReading(*beside);
+    if (!config || !readOldConfigFile(config.get()).versionFits || !config.readOutcome()) {
+        return std::nullopt;
+    }
+    return defaultFlavourLetter(currentConfig().image);
+}
+
 }  // namespace
 
 int dumpFile(const std::string& path, FileType type, const DumpOptions& options, OutputBuffer& out,
@@ -113,7 +132,11 @@ int dumpFile(const std::string& path, FileType type, const DumpOptions& options,
         return dumpFailed;
     }
     std::setvbuf(file.get(), nullptr, _IOFBF, std::size_t{1} << 18);
-    return dumpStream(file.get(), path, type, options, out, error);
+    DumpOptions forThisFile = options;
+    if (options.canonical && type.kind == FileKind::nodes && type.layout == Layout::old110) {
+        forThisFile.nodeFlavour = flavourBeside(path);
+    }
+    return dumpStream(file.get(), path, type, forThisFile, out, error);
 }
 
 }  // namespace zumgrade

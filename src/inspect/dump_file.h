@@ -1,7 +1,9 @@
 // Shows one data file in the chosen form.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,9 @@ struct DumpOptions {
     DumpForm form = DumpForm::text;
     bool json = false;       // with DumpForm::summary: the counts as JSON
     bool canonical = false;  // the records as the conversion orders and converts them
+    // With `canonical`, for an old node file: the flavour letter that the conversion gives a new
+    // node record, which a record cut short keeps. Unset: that of globalConfig as it stands.
+    std::optional<std::uint8_t> nodeFlavour = std::nullopt;
 };
 
 // Exit statuses of the inspector: the file was whole, damaged (and shown), or not shown.
@@ -30,7 +35,8 @@ int dumpStream(std::FILE* in, std::string_view name, FileType type, const DumpOp
                OutputBuffer& out, std::string& error);
 
 // Opens `path` (when no file has the name as given, the one whose name differs only in case) and
-// shows it. Anything but a regular file, symlinks followed, is refused (dumpFailed) without
+// shows it. The canonical form of an old node file takes its flavour letter from the 1.10
+// configuration beside it, as the run does, where one can be read. Anything but a regular file, symlinks followed, is refused (dumpFailed) without
 // waiting: the open never blocks, and what it opened is looked at before a byte is read.
 int dumpFile(const std::string& path, FileType type, const DumpOptions& options, OutputBuffer& out,
              std::string& error);

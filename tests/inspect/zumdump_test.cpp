@@ -76,6 +76,75 @@ TEST(Zumdump, TheCanonicalFormOfEachKeptFileIsTheDumpOfTheConvertedFile)
     }
 }
 
+// The records a dump shows, without the damage that the canonical form of a damaged file adds
+// behind them.
+std::string recordsShown(const std::string& dump)
+{
+    const std::size_t damage = dump.find("\ndamage at offset ");
+    std::string records = damage == std::string::npos ? dump : dump.substr(0, damage + 1);
+    if (records.ends_with("\n\n")) {
+        records.pop_back();
+    }
+    return records;
+}
+
+// Damaged old files, as the run converts them: cut short anywhere in their last record or list,
+// or with bytes changed at random. After the run the three diffs of a check by eye show nothing
+// but the damage: a record cut short takes the defaults of the configuration beside it.
+TEST(Zumdump, AfterTheConversionOfDamagedFilesTheCanonicalFormsAreTheConvertedFiles)
+{
+    const sample::OldDataSet set = sample::makeSampleDataSet({9, 12, 15, 4});
+    const std::size_t nodeBytes = sample::oldNodeFile(set.nodes).size();
+    const std::size_t areaBytes = sample::oldAreaFile(set.areas).size();
+    const std::size_t lastArea = areaBytes - 396 - 21 * set.areas.back().links.size() - 1;
+    struct Mutation {
+        std::string what;
+        const char* file;
+        std::size_t length;  // the file cut to this length, or left whole
+        unsigned flips;      // bytes then changed at random, by this seed
+    };
+    std::vector<Mutation> mutations;
+    for (const std::size_t into : {20u, 21u, 47u, 75u, 87u, 88u, 91u, 93u, 94u, 97u}) {
+        mutations.push_back({"last node cut after " + std::to_string(into) + " bytes", "ZUMEK.NOD", nodeBytes - 98 + into, 0});
+    }
+    for (const std::size_t into : {19u, 21u, 100u, 371u, 375u, 376u, 395u, 396u, 397u, 410u}) {
+        mutations.push_back({"last area cut after " + std::to_string(into) + " bytes", "ZUMEK.ARE", lastArea + into, 0});
+    }
+    for (const std::size_t length : {4u, 100u, 5259u, 5261u}) {
+        mutations.push_back({"configuration cut after " + std::to_string(length) + " bytes", "ZUMEK.CFG", length, 0});
+    }
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        mutations.push_back({"bytes changed, seed " + std::to_string(seed), seed % 2 == 0 ? "ZUMEK.ARE" : "ZUMEK.NOD", 0, seed});
+    }
+    std::size_t converted = 0;
+    for (const Mutation& mutation : mutations) {
+        SCOPED_TRACE(mutation.what);
+        ScratchDir dir;
+        sample::writeOldFiles(set, ".");
+        Bytes bytes = readFileBytes(mutation.file);
+        if (mutation.length != 0) {
+            ASSERT_LT(mutation.length, bytes.size());
+            bytes.resize(mutation.length);
+        }
+        unsigned state = mutation.flips;
+        for (unsigned i = 0; mutation.flips != 0 && i < 8; ++i) {
+            state = state * 1103515245u + 12345u;
+            bytes[(state >> 8) % bytes.size()] ^= static_cast<std::uint8_t>(1 + (state >> 20) % 255);
+        }
+        writeFileBytes(mutation.file, bytes);
+        const auto run = runProgram(ZUMGRADE_EXE);
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        ++converted;
+        for (const KeptAndNew& kind : fileKinds) {
+            SCOPED_TRACE(kind.kept);
+            const auto canonical = zumdump({"--canonical", kind.kept});
+            EXPECT_LE(canonical.exitStatus, 1) << canonical.err;
+            EXPECT_EQ(recordsShown(canonical.out), zumdump({kind.written}).out);
+        }
+    }
+    EXPECT_EQ(converted, mutations.size());
+}
+
 // Before and after a conversion, with no options: every file is shown whole, its layout taken
 // from its content (or its configuration's), a configuration of major number 7 included.
 TEST(Zumdump, ShowsEveryFileOfAnOldAndOfAConvertedDirectoryWhole)
