@@ -75,9 +75,15 @@ void rearrange(std::vector<AreaRecord>& records, std::vector<std::size_t>& sourc
 
 AreaTagKey areaTagKey(const AreaImage& image)
 {
+    return areaTagKey(std::span<const std::uint8_t>(image.tag));
+}
+
+AreaTagKey areaTagKey(std::span<const std::uint8_t> tag)
+{
+    tag = tag.first(std::min(tag.size(), sizeof(AreaImage{}.tag)));
     std::array<std::uint8_t, 24> bytes{};
-    const auto nul = std::find(image.tag.begin(), image.tag.end(), std::uint8_t{0});
-    std::copy(image.tag.begin(), nul, bytes.begin());
+    const auto nul = std::find(tag.begin(), tag.end(), std::uint8_t{0});
+    std::copy(tag.begin(), nul, bytes.begin());
     AreaTagKey key;
     for (std::size_t w = 0; w < key.words.size(); ++w) {
         std::uint64_t word = 0;

@@ -23,9 +23,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "areas/area_record.h"
+#include "platform/first_of_each_key.h"
 
 namespace zumgrade {
 
@@ -37,8 +39,25 @@ struct AreaTagKey {
     auto operator<=>(const AreaTagKey&) const = default;
 };
 
-// The key of a record's tag.
+// The key of a record's tag, and of the 21 bytes of a tag field.
 AreaTagKey areaTagKey(const AreaImage& image);
+AreaTagKey areaTagKey(std::span<const std::uint8_t> tag);
+
+// Spreads a tag key over 64 bits, for a KeySet of tags.
+struct SpreadTagKey {
+    std::uint64_t operator()(const AreaTagKey& key) const
+    {
+        std::uint64_t h = 0;
+        for (const std::uint64_t word : key.words) {
+            h = (h ^ word) * 0x9E3779B97F4A7C15ULL;
+            h ^= h >> 29;
+        }
+        return h;
+    }
+};
+
+// Tells, as areas are read, whether a tag comes for the first time.
+using FirstOfEachTag = FirstOfEachKey<AreaTagKey, SpreadTagKey>;
 
 class AreaList {
     using Records = std::vector<AreaRecord>;

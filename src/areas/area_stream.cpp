@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "address/address_list.h"
-#include "areas/first_of_each_tag.h"
 
 namespace zumgrade {
 namespace {
@@ -31,7 +30,7 @@ AreaList readAreas(std::FILE* in, std::uint64_t fileSize, const AreaLayout& layo
         areas.reserve(most);
     } catch (const std::bad_alloc&) {
     }
-    FirstOfEachTag tags(most);
+    FirstOfEachTag tags(std::min<std::size_t>(most, std::size_t{1} << 20));
     for (;;) {
         AreaRecord area;
         const std::size_t held = layout.readImage(in, area.image);

@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "address/net_address.h"
-#include "areas/first_of_each_tag.h"
 #include "areas/old_area_database.h"
 #include "areas/old_area_record.h"
 #include "platform/first_of_each_key.h"
@@ -103,7 +102,7 @@ OldAreaSet readOldAreaSet(std::FILE* in, std::uint64_t fileSize)
     } catch (const std::bad_alloc&) {
     }
     StreamWindow window(in);
-    FirstOfEachTag tags(static_cast<std::size_t>(fileSize / (sizeof(OldAreaImage) + 1) + 1));
+    FirstOfEachTag tags(std::min(static_cast<std::size_t>(fileSize / (sizeof(OldAreaImage) + 1) + 1), std::size_t{1} << 20));
     for (;;) {
         const std::size_t held = window.want(sizeof(OldAreaImage));
         if (held < tagBytes) {

@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <string>
-#include <unordered_set>
 #include <utility>
 
 #include "address/address_list.h"
 #include "address/address_text.h"
+#include "areas/area_list.h"
 #include "inspect/dump_sink.h"
 #include "inspect/file_walker.h"
 #include "nodes/node_list.h"
 #include "platform/data_file.h"
+#include "platform/first_of_each_key.h"
 
 namespace zumgrade {
 
@@ -86,11 +87,11 @@ public:
         record_.offset = heading.offset;
         if (!heading.tag.empty()) {
             record_.tag.assign(heading.tag.begin(), std::find(heading.tag.begin(), heading.tag.end(), std::uint8_t{0}));
-            if (!tags_.insert(record_.tag).second) {
+            if (!tags_.insert(areaTagKey(heading.tag))) {
                 findings_.repeatedRecords.add(record_);
             }
         } else if (heading.address != nullptr) {
-            if (!nodeKeys_.insert(addressOrderKey(*heading.address)).second) {
+            if (!nodeKeys_.insert(addressOrderKey(*heading.address))) {
                 Finding repeat = record_;
                 repeat.address = *heading.address;
                 findings_.repeatedRecords.add(std::move(repeat));
@@ -129,8 +130,8 @@ public:
 private:
     FileFindings& findings_;
     Finding record_;  // the record being walked: an area's tag for its links
-    std::unordered_set<std::string> tags_;
-    std::unordered_set<std::uint64_t> nodeKeys_;
+    KeySet<AreaTagKey, SpreadTagKey> tags_;
+    KeySet<std::uint64_t> nodeKeys_;
     AddressList list_;
     int keepSorted_ = 0;
 };

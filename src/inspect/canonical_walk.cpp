@@ -121,7 +121,7 @@ void emitConverted(std::FILE* in, FileType type, std::optional<std::uint8_t> nod
         break;
     }
     case FileKind::nodes:
-        emitNodes(old ? loadOldNodeDatabase(in, nodeFlavour.value_or(configuredFlavour())) : readNodeDatabase(in), sink);
+        emitNodes(old ? loadOldNodeDatabase(in, nodeFlavour.value_or(configuredFlavour(currentConfig()))) : readNodeDatabase(in), sink);
         break;
     }
 }

@@ -104,10 +104,11 @@ std::optional<std::uint8_t> flavourBeside(const std::string& path)
         return std::nullopt;
     }
     const InputFile config = openForReading(*beside);
-    if (!config || !readOldConfigFile(config.get()).versionFits || !config.readOutcome()) {
+    ConfigRecord record;
+    if (!config || !readOldConfigFile(config.get(), record).versionFits || !config.readOutcome()) {
         return std::nullopt;
     }
-    return defaultFlavourLetter(currentConfig().image);
+    return defaultFlavourLetter(record.image);
 }
 
 }  // namespace

@@ -16,11 +16,12 @@
 #include <vector>
 
 #include "address/address_list.h"
-#include "inspect/distinct_keys.h"
+#include "areas/area_list.h"
 #include "inspect/dump_sink.h"
 #include "format/file_type.h"
 #include "inspect/json_vocabulary.h"
 #include "inspect/output_buffer.h"
+#include "platform/first_of_each_key.h"
 
 namespace zumgrade {
 
@@ -54,8 +55,8 @@ private:
     FileType type_;
     bool json_;
     FileCounts counts_;
-    DistinctKeys<std::string> tags_;       // areas: their tags, for counting repeats at the end
-    DistinctKeys<std::uint64_t> nodeKeys_; // nodes: their address keys
+    KeySet<AreaTagKey, SpreadTagKey> tags_;  // areas: their tags, for counting repeats
+    KeySet<std::uint64_t> nodeKeys_;         // nodes: their address keys
     AddressList list_;                    // the current list as the conversion keeps it
     int keepSorted_ = 0;
     Json damage_ = Json::array();         // for the JSON form

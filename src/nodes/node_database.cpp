@@ -7,9 +7,9 @@
 #include <span>
 #include <utility>
 
-#include "nodes/address_key_set.h"
 #include "platform/atomic_file.h"
 #include "platform/data_file.h"
+#include "platform/first_of_each_key.h"
 
 namespace zumgrade {
 
@@ -86,28 +86,11 @@ NodeList readNodeDatabase(std::FILE* file)
     } catch (const std::bad_alloc&) {
     }
     std::vector<NodeRecord> block(recordsPerRead);
-    AddressKeySet seen;
-    bool inOrder = true;  // so far each address above the one before: no set needed yet
-    std::uint64_t lastKey = 0;
+    FirstOfEachKey<std::uint64_t> addresses(kept.capacity());
     for (std::size_t got; (got = std::fread(block.data(), sizeof(NodeRecord), block.size(), file)) > 0;) {
         for (const NodeRecord& record : std::span(block).first(got)) {
             const std::uint64_t key = addressOrderKey(record.address);
-            if (inOrder && (kept.empty() || key > lastKey)) {
-                lastKey = key;
-                kept.push_back(record);
-                continue;
-            }
-            if (inOrder && key == lastKey) {
-                continue;  // a repeat of the record before
-            }
-            if (inOrder) {
-                inOrder = false;
-                seen.reserve(kept.size());
-                for (const NodeRecord& earlier : kept) {
-                    seen.insert(addressOrderKey(earlier.address));
-                }
-            }
-            if (seen.insert(key)) {
+            if (addresses.isFirst(key, kept.size(), [&](std::size_t i) { return addressOrderKey(kept[i].address); })) {
                 kept.push_back(record);
             }
         }

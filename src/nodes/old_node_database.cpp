@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "config/config_record.h"
-#include "nodes/address_key_set.h"
 #include "nodes/old_node_record.h"
 #include "platform/data_file.h"
+#include "platform/first_of_each_key.h"
 #include "platform/large_pages.h"
 
 namespace zumgrade {
@@ -86,47 +86,6 @@ int readOldNodeRecord(std::FILE* file, NodeRecord& record)
 
 namespace {
 
-// Tells whether an address comes for the first time. Addresses that keep rising, as in a file
-// written in order, cost one comparison each; the first one out of order brings in a set of the
-// keys of all records kept.
-class FirstOfEachAddress {
-public:
-    // `most` is the most records the file can hold, to size the set once it is needed.
-    explicit FirstOfEachAddress(std::size_t most) : most_(most) {}
-
-    bool isFirst(std::uint64_t key, const OldNodeSet& kept)
-    {
-        if (inOrder_) {
-            if (kept.places.empty() || key > kept.places.back().key) {
-                return true;
-            }
-            if (key == kept.places.back().key) {
-                return false;
-            }
-            inOrder_ = false;
-            // Sized for every record the file can hold, within bounds: growing costs more.
-            seen_.reserve(std::max(kept.places.size(), std::min<std::size_t>(most_, std::size_t{1} << 24)));
-            for (const OldNodeSet::Place& place : kept.places) {
-                seen_.insert(place.key);
-            }
-        }
-        return seen_.insert(key);
-    }
-
-    // Makes a coming isFirst(key) faster: the set is looked up at random.
-    void prefetch(std::uint64_t key) const
-    {
-        if (!inOrder_) {
-            seen_.prefetch(key);
-        }
-    }
-
-private:
-    std::size_t most_;
-    bool inOrder_ = true;
-    AddressKeySet seen_;
-};
-
 // Old records read at a time: 1.6 MB.
 constexpr std::size_t recordsPerChunk = 16384;
 // New records converted into one block before it goes to the file: 1.2 MB, which stays in the
@@ -148,7 +107,7 @@ OldNodeSet readOldNodeSet(std::FILE* in, std::uint64_t fileSize)
         preferLargePages(kept.places.data(), most * sizeof(OldNodeSet::Place));
     } catch (const std::bad_alloc&) {
     }
-    FirstOfEachAddress addresses(most);
+    FirstOfEachKey<std::uint64_t> addresses(most);
     // Only the parts that the reads fill are ever touched, so a small file costs little.
     constexpr std::size_t chunkBytes = recordsPerChunk * sizeof(OldNodeRecord);
     const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(chunkBytes);
@@ -171,7 +130,7 @@ OldNodeSet readOldNodeSet(std::FILE* in, std::uint64_t fileSize)
             }
             const std::size_t offset = i * sizeof(OldNodeRecord);
             const std::uint64_t key = keys[i];
-            if (!addresses.isFirst(key, kept)) {
+            if (!addresses.isFirst(key, kept.places.size(), [&](std::size_t k) { return kept.places[k].key; })) {
                 continue;
             }
             const std::size_t held = std::min(sizeof(OldNodeRecord), got - offset);

@@ -1,6 +1,7 @@
-// The first-of-each-tag check against a plain set, for tags in order and out of order, with and
-// without room made up front, so that its table also grows while areas come.
-#include "areas/first_of_each_tag.h"
+// The first-of-each-key check against a plain set, for tags in order and out of order, with and
+// without room made up front, so that its table also grows while areas come; and the key set with
+// the key that marks its empty slots.
+#include "platform/first_of_each_key.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "areas/area_list.h"
 
 namespace zumgrade {
 namespace {
@@ -20,7 +23,7 @@ AreaTagKey keyOf(std::uint64_t n)
     return key;
 }
 
-TEST(FirstOfEachTag, TellsTheFirstOfEachTagAsASetWould)
+TEST(FirstOfEachKey, TellsTheFirstOfEachTagAsASetWould)
 {
     struct Case {
         const char* what;
@@ -59,6 +62,18 @@ TEST(FirstOfEachTag, TellsTheFirstOfEachTagAsASetWould)
         }
         EXPECT_EQ(kept.size(), seen.size());
     }
+}
+
+TEST(KeySet, HoldsEveryKeyOnceTheZeroKeyIncluded)
+{
+    KeySet<std::uint64_t> set;
+    std::set<std::uint64_t> plain;
+    std::mt19937_64 random(3);
+    for (int i = 0; i < 50000; ++i) {
+        const std::uint64_t key = i % 1000 == 0 ? 0 : random() % 20000;
+        ASSERT_EQ(set.insert(key), plain.insert(key).second) << "key " << key;
+    }
+    EXPECT_EQ(set.size(), plain.size());
 }
 
 }  // namespace
