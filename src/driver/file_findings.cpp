@@ -81,7 +81,7 @@ public:
             return;
         }
         ++findings_.records;
-        record_ = Finding{};
+        // Set field by field: a node file has millions of records, and few of them repeat.
         record_.record = heading.what;
         record_.number = heading.number;
         record_.offset = heading.offset;
