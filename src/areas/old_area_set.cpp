@@ -225,7 +225,8 @@ AddressList sortedList(const std::uint8_t* addresses, std::size_t count, std::ve
     for (const Arrival& arrival : arrivals) {
         addressListAdd(list, addressAt(addresses, arrival.position), 1);  // in ascending order: each is added
     }
-    if (!arrivals.empty() && std::none_of(arrivals.begin(), arrivals.end(), [count](const Arrival& a) { return a.position == count - 1; })) {
+    const bool lastKept = std::any_of(arrivals.begin(), arrivals.end(), [count](const Arrival& a) { return a.position == count - 1; });
+    if (count != 0 && !lastKept) {
         (void)addressListContains(list, addressAt(addresses, count - 1));
     }
     return list;

@@ -76,7 +76,8 @@ public:
 
     void beginRecord(const RecordHeading& heading) override
     {
-        if (heading.what == "item") {
+        // Only an item comes without a key; its kind is compared last, as a node file has millions of records.
+    if (heading.tag.empty() && heading.address == nullptr && heading.what == "item") {
             ++findings_.items;
             return;
         }

@@ -35,9 +35,10 @@ int dumpStream(std::FILE* in, std::string_view name, FileType type, const DumpOp
                OutputBuffer& out, std::string& error);
 
 // Opens `path` (when no file has the name as given, the one whose name differs only in case) and
-// shows it. The canonical form of an old node file takes its flavour letter from the 1.10
-// configuration beside it, as the run does, where one can be read. Anything but a regular file, symlinks followed, is refused (dumpFailed) without
-// waiting: the open never blocks, and what it opened is looked at before a byte is read.
+// shows it. Anything but a regular file, symlinks followed, is refused (dumpFailed) without
+// waiting: the open never blocks, and what it opened is looked at before a byte is read. The
+// canonical form of an old node file takes its flavour letter from the 1.10 configuration beside
+// it, as the run does, where one can be read.
 int dumpFile(const std::string& path, FileType type, const DumpOptions& options, OutputBuffer& out,
              std::string& error);
 

@@ -14,7 +14,8 @@ SummaryForm::SummaryForm(OutputBuffer& out, std::string_view fileName, FileType 
 
 void SummaryForm::beginRecord(const RecordHeading& heading)
 {
-    if (heading.what == "item") {
+    // Only an item comes without a key; its kind is compared last, as a node file has millions of records.
+    if (heading.tag.empty() && heading.address == nullptr && heading.what == "item") {
         ++counts_.items;
         return;
     }

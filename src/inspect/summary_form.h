@@ -57,9 +57,9 @@ private:
     FileCounts counts_;
     KeySet<AreaTagKey, SpreadTagKey> tags_;  // areas: their tags, for counting repeats
     KeySet<std::uint64_t> nodeKeys_;         // nodes: their address keys
-    AddressList list_;                    // the current list as the conversion keeps it
+    AddressList list_;                       // the current list as the conversion keeps it
     int keepSorted_ = 0;
-    Json damage_ = Json::array();         // for the JSON form
+    Json damage_ = Json::array();            // for the JSON form
 };
 
 }  // namespace zumgrade
