@@ -105,8 +105,12 @@ std::optional<std::uint8_t> flavourBeside(const std::string& path)
     }
     const InputFile config = openForReading(*beside);
     ConfigRecord record;
-    if (!config || !readOldConfigFile(config.get(), record).versionFits || !config.readOutcome()) {
-        return std::nullopt;
+    try {
+        if (!config || !readOldConfigFile(config.get(), record).versionFits || !config.readOutcome()) {
+            return std::nullopt;
+        }
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;  // the dump itself then finds out about the memory
     }
     return defaultFlavourLetter(record.image);
 }
