@@ -20,10 +20,12 @@ void SummaryForm::beginRecord(const RecordHeading& heading)
         return;
     }
     ++counts_.records;
-    const bool first = !heading.tag.empty()        ? tags_.insert(areaTagKey(heading.tag))
-                       : heading.address != nullptr ? nodeKeys_.insert(addressOrderKey(*heading.address))
-                                                    : true;
-    counts_.repeatedRecords += first ? 0 : 1;
+    if (!heading.tag.empty()) {
+        const auto end = std::find(heading.tag.begin(), heading.tag.end(), std::uint8_t{0});
+        tags_.add(std::string(heading.tag.begin(), end));
+    } else if (heading.address != nullptr) {
+        nodeKeys_.add(addressOrderKey(*heading.address));
+    }
 }
 
 void SummaryForm::beginList(std::string_view, int keepSorted)
@@ -59,6 +61,8 @@ void SummaryForm::damage(const DamageFound& found)
 
 void SummaryForm::endFile()
 {
+    counts_.repeatedRecords = tags_.repeats() + nodeKeys_.repeats();
+
     struct Line {
         std::string_view name;
         std::string_view jsonName;

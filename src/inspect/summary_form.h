@@ -16,12 +16,11 @@
 #include <vector>
 
 #include "address/address_list.h"
-#include "areas/area_list.h"
+#include "inspect/distinct_keys.h"
 #include "inspect/dump_sink.h"
 #include "format/file_type.h"
 #include "inspect/json_vocabulary.h"
 #include "inspect/output_buffer.h"
-#include "platform/first_of_each_key.h"
 
 namespace zumgrade {
 
@@ -55,8 +54,9 @@ private:
     FileType type_;
     bool json_;
     FileCounts counts_;
-    KeySet<AreaTagKey, SpreadTagKey> tags_;  // areas: their tags, for counting repeats
-    KeySet<std::uint64_t> nodeKeys_;         // nodes: their address keys
+    // Counted at the end, in memory that follows the distinct keys: less than a set of them takes.
+    DistinctKeys<std::string> tags_;         // areas: their tags, for counting repeats at the end
+    DistinctKeys<std::uint64_t> nodeKeys_;   // nodes: their address keys
     AddressList list_;                       // the current list as the conversion keeps it
     int keepSorted_ = 0;
     Json damage_ = Json::array();            // for the JSON form
