@@ -16,7 +16,7 @@ echo "Files before the run, in $run:"
 list
 echo
 # Through a pipe the program does not take over the terminal's screen, so the listing above stays.
-(cd "$run" && "$build/src/driver/zumgrade" | cat; exit "${PIPESTATUS[0]}") && status=0 || status=$?
+(cd "$run" && "$build/src/zumgrade/zumgrade" | cat; exit "${PIPESTATUS[0]}") && status=0 || status=$?
 echo "zumgrade exited with status $status"
 echo
 echo "Files after the run:"

@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/video.h"
+#include "terminal/video.h"
 #include "screen/cursor_visibility.h"
 #include "screen/screen_buffer.h"
 #include "screen/text_output.h"

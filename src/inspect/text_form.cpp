@@ -4,7 +4,7 @@
 #include <array>
 
 #include "address/address_text.h"
-#include "platform/code_page_437.h"
+#include "terminal/code_page_437.h"
 
 namespace zumgrade {
 

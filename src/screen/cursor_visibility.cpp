@@ -1,6 +1,6 @@
 #include "screen/cursor_visibility.h"
 
-#include "platform/video.h"
+#include "terminal/video.h"
 #include "screen/screen_state.h"
 
 namespace zumgrade {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/video.h"
+#include "terminal/video.h"
 #include "screen/screen_state.h"
 
 namespace zumgrade {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/outcome.h"
-#include "platform/video.h"
+#include "terminal/video.h"
 
 namespace zumgrade {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/video.h"
+#include "terminal/video.h"
 #include "screen/window.h"
 
 namespace zumgrade {

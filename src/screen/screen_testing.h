@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <span>
 
-#include "platform/video_testing.h"
+#include "terminal/video_testing.h"
 #include "screen/screen_buffer.h"
 #include "screen/screen_state.h"
 #include "screen/window.h"

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "platform/video.h"
+#include "terminal/video.h"
 #include "screen/screen_state.h"
 #include "screen/window_paint.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/video.h"
+#include "terminal/video.h"
 
 namespace zumgrade {
 

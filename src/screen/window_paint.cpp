@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/video.h"
+#include "terminal/video.h"
 #include "screen/screen_buffer.h"
 #include "screen/window_internals.h"
 

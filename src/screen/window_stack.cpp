@@ -8,7 +8,7 @@
 #include <new>
 #include <optional>
 
-#include "platform/video.h"
+#include "terminal/video.h"
 #include "screen/screen_buffer.h"
 #include "screen/screen_state.h"
 #include "screen/window_internals.h"

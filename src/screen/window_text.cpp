@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/video.h"
+#include "terminal/video.h"
 #include "screen/screen_buffer.h"
 #include "screen/screen_state.h"
 #include "screen/text_output.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/video.h"
+#include "terminal/video.h"
 #include "screen/text_output.h"
 #include "screen/window_paint.h"
 #include "screen_fixture.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/video.h"
+#include "terminal/video.h"
 #include "screen/cursor_visibility.h"
 #include "screen/text_output.h"
 #include "screen/window_scroll.h"

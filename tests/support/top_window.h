@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/video.h"
+#include "terminal/video.h"
 #include "screen/window.h"
 #include "screen/window_paint.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal_drawing.h"
-#include "platform/video.h"
+#include "terminal/terminal_drawing.h"
+#include "terminal/video.h"
 
 namespace zumgrade {
 

@@ -1,9 +1,9 @@
-#include "platform/terminal_drawing.h"
+#include "terminal/terminal_drawing.h"
 
 #include <algorithm>
 #include <array>
 
-#include "platform/code_page_437.h"
+#include "terminal/code_page_437.h"
 
 namespace zumgrade {
 

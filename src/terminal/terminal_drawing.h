@@ -15,7 +15,7 @@
 #include <span>
 #include <string>
 
-#include "platform/video.h"
+#include "terminal/video.h"
 
 namespace zumgrade {
 

@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/code_page_437.h"
-#include "platform/terminal_drawing.h"
-#include "platform/video.h"
-#include "platform/video_testing.h"
+#include "terminal/code_page_437.h"
+#include "terminal/terminal_drawing.h"
+#include "terminal/video.h"
+#include "terminal/video_testing.h"
 
 namespace zumgrade {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/terminal_type.h"
+#include "terminal/terminal_type.h"
 
 #include <array>
 #include <cstdint>

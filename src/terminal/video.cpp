@@ -1,4 +1,4 @@
-#include "platform/video.h"
+#include "terminal/video.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -11,9 +11,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/terminal_drawing.h"
-#include "platform/terminal_type.h"
-#include "platform/video_testing.h"
+#include "terminal/terminal_drawing.h"
+#include "terminal/terminal_type.h"
+#include "terminal/video_testing.h"
 
 namespace zumgrade {
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/terminal_type.h"
+#include "terminal/terminal_type.h"
 #include "support/scratch_dir.h"
 
 namespace zumgrade {
