@@ -25,18 +25,21 @@ struct DataFile {
     std::string_view keptName;      // ZUMEK.C11: where the run keeps the 1.10 file
     std::string_view openedAs;      // zumek.cfg: as the module's reader and writer open the file
     std::string_view keptOpenedAs;  // zumek.c11: as the module's loader opens the kept file
+    std::string_view downgradeKeptName;  // ZUMEK.C22: where the downgrade keeps the 1.22P file
 };
 
-// A file under its name holds the 1.22P layout once converted; under its kept name, 1.10.
+// A file under its name holds the 1.22P layout once converted; under its kept name, 1.10; under
+// the downgrade's kept name, 1.22P.
 inline constexpr Layout nameLayout = Layout::current122P;
 inline constexpr Layout keptNameLayout = Layout::old110;
+inline constexpr Layout downgradeKeptNameLayout = Layout::current122P;
 
 // The lower-case forms are the modules' own, since the modules lie below this table; the names
 // reach the same files because every name is looked up whatever its case.
 inline constexpr std::array<DataFile, 3> dataFiles{{
-    {FileKind::config, "ZUMEK.CFG", "ZUMEK.C11", configFileName, oldConfigFileName},
-    {FileKind::areas, "ZUMEK.ARE", "ZUMEK.A11", areaDatabaseName, oldAreaDatabaseName},
-    {FileKind::nodes, "ZUMEK.NOD", "ZUMEK.N11", nodeDatabaseName, oldNodeDatabaseName},
+    {FileKind::config, "ZUMEK.CFG", "ZUMEK.C11", configFileName, oldConfigFileName, "ZUMEK.C22"},
+    {FileKind::areas, "ZUMEK.ARE", "ZUMEK.A11", areaDatabaseName, oldAreaDatabaseName, "ZUMEK.A22"},
+    {FileKind::nodes, "ZUMEK.NOD", "ZUMEK.N11", nodeDatabaseName, oldNodeDatabaseName, "ZUMEK.N22"},
 }};
 
 // The entry of `kind`.
