@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 
 #include "address/net_address.h"
+#include "nodes/node_record.h"
 #include "platform/little_endian.h"
 #include "platform/record_fields.h"
 
@@ -46,5 +49,11 @@ void forEachField(const OldNodeRecord& record, Visit&& visit)
     visit("unused1", FieldKind::numbers, record.unused1);
     visit("unused2", FieldKind::numbers, record.unused2);
 }
+
+// Moves the fields of one old record into `record`. `oldBytes` is as much of the old record as
+// the file holds, from its whole address (20 bytes) to the whole record (98 bytes); the fields or
+// parts of fields beyond it keep what `record` held (the defaults of a new record, in the run).
+// The result is that of reading the old fields one by one in file order until the file ends.
+void convertOldNodeRecord(std::span<const std::uint8_t> oldBytes, NodeRecord& record);
 
 }  // namespace zumgrade
