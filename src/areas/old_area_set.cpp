@@ -12,6 +12,7 @@
 #include "address/net_address.h"
 #include "areas/old_area_database.h"
 #include "areas/old_area_record.h"
+#include "areas/stored_list.h"
 #include "platform/first_of_each_key.h"
 #include "platform/large_pages.h"
 
@@ -20,44 +21,7 @@ namespace {
 
 constexpr std::size_t tagBytes = sizeof(AreaImage{}.tag);
 constexpr std::size_t keptRecordBytes = offsetof(AreaImage, links);  // 376: from the old record
-constexpr std::size_t entryBytes = 1 + sizeof(NetAddress);           // marker and address
-// The most bytes of a list looked at in one step (a whole number of entries, less than the
-// window holds).
-constexpr std::size_t listViewBytes = 4096 * entryBytes;
-
-// A window on the stream: asks for as many bytes as a step needs, and refills from large reads.
-class StreamWindow {
-public:
-    // Only the part of the buffer that a read fills is ever touched, so a small file costs little.
-    explicit StreamWindow(std::FILE* in) : in_(in), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(size)) {}
-
-    // Makes up to `count` bytes available and returns how many are (fewer only at the end).
-    std::size_t want(std::size_t count)
-    {
-        if (end_ - begin_ < count && !ended_) {
-            std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
-            end_ -= begin_;
-            begin_ = 0;
-            while (end_ < size && !ended_) {
-                const std::size_t got = std::fread(buffer_.get() + end_, 1, size - end_, in_);
-                end_ += got;
-                ended_ = got == 0;
-            }
-        }
-        return std::min(count, end_ - begin_);
-    }
-    const std::uint8_t* data() const { return buffer_.get() + begin_; }
-    void skip(std::size_t count) { begin_ += count; }
-
-private:
-    static constexpr std::size_t size = std::size_t{1} << 20;
-
-    std::FILE* in_;
-    std::unique_ptr<std::uint8_t[]> buffer_;
-    std::size_t begin_ = 0;
-    std::size_t end_ = 0;
-    bool ended_ = false;
-};
+constexpr std::size_t entryBytes = storedEntryBytes;                  // marker and address
 
 // The new record's first 376 bytes from as much of the old record as the file held (`held`, from
 // the tag to the whole record): bytes the file does not hold are zero.
@@ -122,30 +86,12 @@ OldAreaSet readOldAreaSet(std::FILE* in, std::uint64_t fileSize)
             kept.damage.recordsCutShort = 1;  // the file ends inside it: no list follows
             return kept;
         }
-        // The list: entries up to a marker 0; whole entries only, to the end of the file at most.
-        // It is looked at many entries at a time.
-        for (;;) {
-            const std::size_t got = window.want(listViewBytes);
-            const std::uint8_t* entries = window.data();
-            std::size_t whole = 0;  // the bytes of the whole entries in view, up to the marker
-            while (whole + entryBytes <= got && entries[whole] != 0) {
-                whole += entryBytes;
-            }
+        const bool listWhole = takeStoredList(window, [&](const std::uint8_t* entries, std::size_t count) {
             if (first) {
-                keepAddresses(entries, whole / entryBytes, kept);
+                keepAddresses(entries, count, kept);
             }
-            if (whole < got && entries[whole] == 0) {
-                window.skip(whole + 1);  // the list's end marker
-                break;
-            }
-            window.skip(whole);
-            if (got < listViewBytes) {
-                // The file ends in the list, perhaps inside an entry, which is dropped.
-                window.skip(got - whole);
-                kept.damage.listCutShort = true;
-                break;
-            }
-        }
+        });
+        kept.damage.listCutShort = kept.damage.listCutShort || !listWhole;
     }
 }
 
@@ -171,28 +117,6 @@ void sortOldAreaSet(OldAreaSet& kept)
 
 namespace {
 
-struct Arrival {
-    std::uint64_t key;
-    std::size_t position;
-};
-
-// The list of `count` addresses at `addresses` as sorted mode keeps it, into `arrivals`: ascending,
-// and of the addresses with the same four numbers the first one.
-void sortLinks(const std::uint8_t* addresses, std::size_t count, std::vector<Arrival>& arrivals)
-{
-    arrivals.clear();
-    bool ascending = true;
-    for (std::size_t i = 0; i < count; ++i) {
-        NetAddress address;
-        std::memcpy(&address, addresses + i * sizeof(NetAddress), sizeof address);
-        arrivals.push_back({addressOrderKey(address), i});
-        ascending = ascending && (i == 0 || arrivals[i - 1].key < arrivals[i].key);
-    }
-    if (!ascending) {
-        sortKeepingFirstOfEachKey(arrivals);
-    }
-}
-
 NetAddress addressAt(const std::uint8_t* addresses, std::size_t position)
 {
     NetAddress address;
@@ -201,16 +125,16 @@ NetAddress addressAt(const std::uint8_t* addresses, std::size_t position)
 }
 
 // Appends the list of `count` addresses at `addresses` in sorted mode, in stream form.
-void appendSortedList(const std::uint8_t* addresses, std::size_t count, std::vector<Arrival>& arrivals,
+void appendSortedList(const std::uint8_t* addresses, std::size_t count, std::vector<LinkPlace>& places,
                       std::vector<std::uint8_t>& out)
 {
-    sortLinks(addresses, count, arrivals);
+    keptLinkPlaces(addresses, count, places);
     const std::size_t at = out.size();
-    out.resize(at + arrivals.size() * entryBytes + 1);
+    out.resize(at + places.size() * entryBytes + 1);
     std::uint8_t* to = out.data() + at;
-    for (const Arrival& arrival : arrivals) {
+    for (const LinkPlace& place : places) {
         *to = 1;
-        std::memcpy(to + 1, addresses + arrival.position * sizeof(NetAddress), sizeof(NetAddress));
+        std::memcpy(to + 1, addresses + place.position * sizeof(NetAddress), sizeof(NetAddress));
         to += entryBytes;
     }
     *to = 0;  // the list's end marker
@@ -218,14 +142,14 @@ void appendSortedList(const std::uint8_t* addresses, std::size_t count, std::vec
 
 // The list of `count` addresses at `addresses` as reading it in sorted mode gives it, the cursor
 // included: where the last address read was a repeat, on the entry equal to it.
-AddressList sortedList(const std::uint8_t* addresses, std::size_t count, std::vector<Arrival>& arrivals)
+AddressList sortedList(const std::uint8_t* addresses, std::size_t count, std::vector<LinkPlace>& places)
 {
-    sortLinks(addresses, count, arrivals);
+    keptLinkPlaces(addresses, count, places);
     AddressList list = newAddressList();
-    for (const Arrival& arrival : arrivals) {
-        addressListAdd(list, addressAt(addresses, arrival.position), 1);  // in ascending order: each is added
+    for (const LinkPlace& place : places) {
+        addressListAdd(list, addressAt(addresses, place.position), 1);  // in ascending order: each is added
     }
-    const bool lastKept = std::any_of(arrivals.begin(), arrivals.end(), [count](const Arrival& a) { return a.position == count - 1; });
+    const bool lastKept = std::any_of(places.begin(), places.end(), [count](const LinkPlace& a) { return a.position == count - 1; });
     if (count != 0 && !lastKept) {
         (void)addressListContains(list, addressAt(addresses, count - 1));
     }
@@ -239,7 +163,7 @@ bool writeConvertedAreas(const OldAreaSet& kept, std::FILE* out, const std::func
     constexpr std::size_t blockBytes = std::size_t{1} << 20;
     std::vector<std::uint8_t> block;
     block.reserve(blockBytes + 2 * sizeof(AreaImage));
-    std::vector<Arrival> arrivals;
+    std::vector<LinkPlace> places;
     auto flush = [&] {
         const bool written = std::fwrite(block.data(), 1, block.size(), out) == block.size();
         block.clear();
@@ -252,7 +176,7 @@ bool writeConvertedAreas(const OldAreaSet& kept, std::FILE* out, const std::func
         const std::uint8_t* head = kept.bytes.data() + area.at;
         block.insert(block.end(), head, head + keptRecordBytes);
         block.resize(block.size() + sizeof(AreaImage) - keptRecordBytes, 0);  // links, reserved, next, previous
-        appendSortedList(head + keptRecordBytes, area.entries, arrivals, block);
+        appendSortedList(head + keptRecordBytes, area.entries, places, block);
         if (block.size() >= blockBytes && !flush()) {
             return false;
         }
@@ -264,12 +188,12 @@ AreaList areaListOf(const OldAreaSet& kept)
 {
     std::vector<AreaRecord> records;
     records.reserve(kept.areas.size());
-    std::vector<Arrival> arrivals;
+    std::vector<LinkPlace> places;
     for (const OldAreaSet::Area& area : kept.areas) {
         const std::uint8_t* head = kept.bytes.data() + area.at;
         AreaRecord& record = records.emplace_back();
         std::memcpy(static_cast<void*>(&record.image), head, keptRecordBytes);  // the rest stays zero
-        record.links = sortedList(head + keptRecordBytes, area.entries, arrivals);
+        record.links = sortedList(head + keptRecordBytes, area.entries, places);
     }
     // In tag order with no two tags alike, so the list takes the records over as they stand.
     return areaListFromRecords(std::move(records));
@@ -278,10 +202,10 @@ AreaList areaListOf(const OldAreaSet& kept)
 std::uint64_t keptLinkCount(const OldAreaSet& kept)
 {
     std::uint64_t count = 0;
-    std::vector<Arrival> arrivals;
+    std::vector<LinkPlace> places;
     for (const OldAreaSet::Area& area : kept.areas) {
-        sortLinks(kept.bytes.data() + area.at + keptRecordBytes, area.entries, arrivals);
-        count += arrivals.size();
+        keptLinkPlaces(kept.bytes.data() + area.at + keptRecordBytes, area.entries, places);
+        count += places.size();
     }
     return count;
 }

@@ -1,0 +1,48 @@
+// A window on a stream read in large reads, for readers of records of varying length: a step
+// asks for as many bytes as it needs and skips those it has used.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace zumgrade {
+
+// Reads the stream from where it stands; the stream is not closed.
+class StreamWindow {
+public:
+    // Only the part of the buffer that a read fills is ever touched, so a small file costs little.
+    explicit StreamWindow(std::FILE* in) : in_(in), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(size)) {}
+
+    // Makes up to `count` bytes available and returns how many are (fewer only at the end).
+    std::size_t want(std::size_t count)
+    {
+        if (end_ - begin_ < count && !ended_) {
+            std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+            end_ -= begin_;
+            begin_ = 0;
+            while (end_ < size && !ended_) {
+                const std::size_t got = std::fread(buffer_.get() + end_, 1, size - end_, in_);
+                end_ += got;
+                ended_ = got == 0;
+            }
+        }
+        return std::min(count, end_ - begin_);
+    }
+    const std::uint8_t* data() const { return buffer_.get() + begin_; }
+    void skip(std::size_t count) { begin_ += count; }
+
+private:
+    static constexpr std::size_t size = std::size_t{1} << 20;
+
+    std::FILE* in_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    bool ended_ = false;
+};
+
+}  // namespace zumgrade
