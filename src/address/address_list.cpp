@@ -152,6 +152,11 @@ int addressListCount(const AddressList& list)
     return static_cast<int>(list.entries_.size());
 }
 
+std::span<const NetAddress> addressListEntries(const AddressList& list)
+{
+    return list.entries_;
+}
+
 NetAddress* addressListAt(AddressList& list, int n, NetAddress& out)
 {
     const bool inside = n >= 0 && static_cast<std::size_t>(n) < list.entries_.size();

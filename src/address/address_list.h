@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <span>
 #include <vector>
 
 #include "address/net_address.h"
@@ -57,6 +58,7 @@ private:
     friend int addressListRemove(AddressList& list, const NetAddress& address);
     friend AddressList readAddressList(std::FILE* in, int keepSorted);
     friend int writeAddressList(AddressList& list, std::FILE* out);
+    friend std::span<const NetAddress> addressListEntries(const AddressList& list);
 };
 
 AddressList newAddressList();               // cursor none
@@ -73,6 +75,8 @@ NetAddress* addressListCurrent(const AddressList& list, NetAddress& out);
 // list order, or none.
 int addressListContains(AddressList& list, const NetAddress& address);
 int addressListCount(const AddressList& list);  // the cursor does not move
+// Every entry in list order, to read without moving the cursor; valid until the list changes.
+std::span<const NetAddress> addressListEntries(const AddressList& list);
 // Entry n counted from 0, the cursor on it; nullptr and cursor none when n < 0 or n >= count.
 NetAddress* addressListAt(AddressList& list, int n, NetAddress& out);
 // 1 added, 0 not: refused when an equal entry is present (the cursor then goes to it) and, with

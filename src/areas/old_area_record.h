@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "areas/area_record.h"
 #include "platform/little_endian.h"
@@ -56,5 +57,25 @@ void forEachField(const OldAreaImage& image, Visit&& visit)
 // image), and a 16-bit value cut in half is 0, as reading the old fields one by one gives. The
 // old record's last 20 bytes have no place in the current one; the other fields are not touched.
 void convertOldAreaRecord(std::span<const std::uint8_t> old, AreaImage& image);
+
+// The old record's last 20 bytes, which the conversion drops.
+using OldAreaDropped = Bytes<sizeof(OldAreaImage::oldValues)>;
+
+// The old record that converts back into `image`: its bytes 0 to 375 where they stand, and the
+// last 20 bytes from `kept` (those of the old record the area was converted from) when given,
+// else zero. `reserved` has no place in the old layout and is not carried.
+OldAreaImage downgradeAreaRecord(const AreaImage& image, const OldAreaDropped* kept);
+
+// An address of an area's list that the conversion keeps: its addressOrderKey and its place among
+// the addresses as stored.
+struct LinkPlace {
+    std::uint64_t key;
+    std::size_t position;
+};
+
+// Of the `count` addresses of an area's list as stored at `addresses` (20 bytes each), those that
+// the conversion keeps, into `kept`: in ascending order of their numbers, and of the addresses
+// with the same four numbers the first one. Linear for addresses that come in ascending order.
+void keptLinkPlaces(const std::uint8_t* addresses, std::size_t count, std::vector<LinkPlace>& kept);
 
 }  // namespace zumgrade

@@ -1,9 +1,11 @@
 #include "config/old_config.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
 #include <span>
+#include <vector>
 
 #include "address/address_list.h"
 #include "address/stream_words.h"
@@ -137,6 +139,98 @@ int loadOldConfig()
 int loadOldConfig(std::FILE* in)
 {
     return readOldConfigFile(in).versionFits ? 1 : 0;
+}
+
+
+OldConfigFile downgradeConfig(const ConfigRecord& config, const OldConfigFile* kept)
+{
+    const ConfigImage& image = config.image;
+    OldConfigFile old;
+    OldConfigImage& to = old.image;
+    to.versionMajor = image.versionMajor.value();
+    to.versionMinor = static_cast<std::int16_t>(image.versionMinor.value() - 1);
+    if (kept != nullptr) {
+        std::copy(std::begin(kept->image.oldWords), std::end(kept->image.oldWords), std::begin(to.oldWords));
+    }
+    to.filesListFormat = image.filesListFormat;
+    to.filesListName = image.filesListName;
+
+    // switches[1] is 1 for a non-zero flag and 2 for a zero one; any other value has no flag that
+    // gives it, and is taken as the non-zero flag's.
+    const bool keptFlagFits = kept != nullptr && kept->image.flag[0] != 0 && image.switches[1] == 1;
+    to.flag[0] = image.switches[1] == 2 ? 0 : keptFlagFits ? kept->image.flag[0] : 1;
+    std::copy(image.switches.begin() + 2, image.switches.end(), to.switches.begin());
+
+    to.settingsBlock = image.settingsBlock;
+    to.unknTextFile = image.unknTextFile;
+    to.passTextFile = image.passTextFile;
+    to.otherText = image.otherText;
+    to.helpTextFile = image.helpTextFile;
+    to.settingsBlock2 = image.settingsBlock2;
+    for (std::size_t i = 0; i < std::size(to.slots); ++i) {
+        if (kept != nullptr) {
+            to.slots[i].slotWord = kept->image.slots[i].slotWord;
+        }
+        to.slots[i].slotData = image.slots[i].slotData;
+    }
+
+    const std::span<const NetAddress> addresses = addressListEntries(config.addresses);
+    old.addresses.assign(addresses.begin(), addresses.end());
+    old.items.resize(config.items.size());
+    for (std::size_t i = 0; i < config.items.size(); ++i) {
+        old.items[i].itemData = config.items[i].itemData;
+        if (kept != nullptr && i < kept->items.size()) {
+            old.items[i].oldLink = kept->items[i].oldLink;
+        }
+    }
+    return old;
+}
+
+std::vector<std::uint8_t> oldConfigFileBytes(const OldConfigFile& old)
+{
+    constexpr std::size_t entryBytes = 1 + sizeof(NetAddress);
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(sizeof old.image + entryBytes * old.addresses.size() + 1 + (1 + oldItemSize) * old.items.size() + 1);
+    const auto append = [&bytes](const auto& image) {
+        const auto* from = reinterpret_cast<const std::uint8_t*>(&image);
+        bytes.insert(bytes.end(), from, from + sizeof image);
+    };
+    append(old.image);
+    for (const NetAddress& address : old.addresses) {
+        bytes.push_back(1);
+        append(address);
+    }
+    bytes.push_back(0);
+    for (const OldConfigItem& item : old.items) {
+        bytes.push_back(1);
+        append(item);
+    }
+    bytes.push_back(0);
+    return bytes;
+}
+
+OldConfigFile readOldConfigFileAsStored(std::FILE* in)
+{
+    OldConfigFile old;
+    if (std::fread(&old.image, 1, sizeof old.image, in) != sizeof old.image) {
+        return old;  // the bytes the file does not hold stay zero
+    }
+    // The list and the chain as the conversion reads them: any non-zero marker announces an entry.
+    for (int marker = std::fgetc(in); marker != 0 && marker != EOF; marker = std::fgetc(in)) {
+        NetAddress address;
+        if (std::fread(&address, sizeof address, 1, in) != 1) {
+            return old;
+        }
+        old.addresses.push_back(address);
+    }
+    for (int marker = std::fgetc(in); marker != 0 && marker != EOF; marker = std::fgetc(in)) {
+        OldConfigItem item;
+        if (std::fread(&item, sizeof item, 1, in) != 1) {
+            return old;
+        }
+        old.items.push_back(item);
+    }
+    return old;
 }
 
 }  // namespace zumgrade

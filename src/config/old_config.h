@@ -2,9 +2,13 @@
 // config/old_config_record.h.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
+#include "address/net_address.h"
 #include "config/config_record.h"
+#include "config/old_config_record.h"
 #include "platform/data_file.h"
 #include "platform/input_damage.h"
 
@@ -42,5 +46,32 @@ int loadOldConfig();
 // The same for an old configuration file open for binary reading at its start; the caller
 // closes it. Returns 0 only for a wrong minor number.
 int loadOldConfig(std::FILE* in);
+
+// An old configuration in memory, as its file holds it: the record image, the addresses of its
+// list in stored order and the items of its chain in chain order.
+struct OldConfigFile {
+    OldConfigImage image{};
+    std::vector<NetAddress> addresses;
+    std::vector<OldConfigItem> items;
+};
+
+// The old configuration that converts back into `config`: every field in its 1.10 place, the
+// minor number one lower, the flag byte non-zero for a switches[1] of 1 and zero for 2. What the
+// conversion drops (the three words behind the version numbers, each slot's old word, each item's
+// old link by position, the flag's exact non-zero value) comes from `kept`, the old file the
+// configuration was converted from, when given; else it is zero (and a non-zero flag is 1). The
+// new fields that the old layout has no place for (switches[0], extensionBlock, each slotWord)
+// are not carried.
+OldConfigFile downgradeConfig(const ConfigRecord& config, const OldConfigFile* kept);
+
+// The bytes of the old configuration file: the image, the address list in stream form, and for
+// each item a marker byte 1 and its 96 bytes, then a byte 0.
+std::vector<std::uint8_t> oldConfigFileBytes(const OldConfigFile& old);
+
+// Reads an old configuration file open for binary reading at its start as it stands, without
+// converting it: a record cut short keeps zeros where the file ends, a list or chain cut short
+// keeps its whole entries. Says nothing of the version; the caller looks at the stream's error
+// state. May throw std::bad_alloc.
+OldConfigFile readOldConfigFileAsStored(std::FILE* in);
 
 }  // namespace zumgrade

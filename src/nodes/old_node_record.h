@@ -56,4 +56,20 @@ void forEachField(const OldNodeRecord& record, Visit&& visit)
 // The result is that of reading the old fields one by one in file order until the file ends.
 void convertOldNodeRecord(std::span<const std::uint8_t> oldBytes, NodeRecord& record);
 
+// What the conversion drops of an old node record: the exact value of its letterFlag, of which
+// only zero or not zero counts, and its last four bytes.
+struct OldNodeDropped {
+    std::uint8_t letterFlag = 0;
+    Bytes<4> unused{};
+};
+OldNodeDropped droppedFields(const OldNodeRecord& old);
+
+// The old record that converts back into `record` when the conversion starts from `defaults`
+// (the defaults of a new record, as the run makes them). Every field goes back to its old place.
+// letterFlag is not zero when letterSet3 is what a non-zero flag makes of letterSet1, else zero;
+// `kept`, the dropped fields of the old record the node was converted from, when given, gives the
+// last four bytes and the flag's exact value where that value converts to the same letterSet3.
+// text128 and text30 have no place in the old layout and are not carried.
+OldNodeRecord downgradeNodeRecord(const NodeRecord& record, const NodeRecord& defaults, const OldNodeDropped* kept);
+
 }  // namespace zumgrade
