@@ -67,6 +67,69 @@ struct Builder {
     }
 };
 
+// The addresses of the configuration's list that the conversion keeps: in stored order, one equal
+// to an earlier one dropped.
+std::vector<AddressBytes> keptConfigAddresses(const std::vector<AddressBytes>& addresses)
+{
+    std::vector<AddressBytes> kept;
+    for (const auto& a : addresses) {
+        if (std::none_of(kept.begin(), kept.end(), [&](const AddressBytes& k) { return addressesEqual(k, a); })) {
+            kept.push_back(a);
+        }
+    }
+    return kept;
+}
+
+// The first area of each tag, in ascending byte order of the tags.
+std::vector<const OldArea*> firstAreasByTag(const std::vector<OldArea>& areas)
+{
+    std::vector<std::pair<std::string, std::size_t>> byTag;
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        byTag.emplace_back(textOf(areas[i].record.data(), 21), i);
+    }
+    std::stable_sort(byTag.begin(), byTag.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<const OldArea*> firsts;
+    for (std::size_t i = 0; i < byTag.size(); ++i) {
+        if (i == 0 || byTag[i].first != byTag[i - 1].first) {
+            firsts.push_back(&areas[byTag[i].second]);
+        }
+    }
+    return firsts;
+}
+
+// An area's links as the conversion keeps them: in ascending order of their numbers, the first of
+// the same numbers.
+std::vector<AddressBytes> keptAreaLinks(const std::vector<AddressBytes>& stored)
+{
+    std::vector<AddressBytes> links;
+    for (const auto& a : stored) {
+        if (std::none_of(links.begin(), links.end(),
+                         [&](const AddressBytes& k) { return numbersOf(k.data()) == numbersOf(a.data()); })) {
+            links.push_back(a);
+        }
+    }
+    std::sort(links.begin(), links.end(),
+              [](const AddressBytes& a, const AddressBytes& b) { return numbersOf(a.data()) < numbersOf(b.data()); });
+    return links;
+}
+
+// The first node of each address, in ascending order of the addresses' numbers.
+std::vector<const std::array<Byte, 98>*> firstNodesByAddress(const std::vector<std::array<Byte, 98>>& nodes)
+{
+    std::vector<std::pair<Numbers, std::size_t>> byAddress;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        byAddress.emplace_back(numbersOf(nodes[i].data()), i);
+    }
+    std::stable_sort(byAddress.begin(), byAddress.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<const std::array<Byte, 98>*> firsts;
+    for (std::size_t i = 0; i < byAddress.size(); ++i) {
+        if (i == 0 || byAddress[i].first != byAddress[i - 1].first) {
+            firsts.push_back(&nodes[byAddress[i].second]);
+        }
+    }
+    return firsts;
+}
+
 }  // namespace
 
 ExpectedFile expectedConfigFile(const OldConfig& config)
@@ -92,14 +155,7 @@ ExpectedFile expectedConfigFile(const OldConfig& config)
         out.bytes(old + 1880 + 338 * slot + 2, 336);
     }
 
-    // Addresses in stored order; one equal to an earlier one is dropped.
-    std::vector<AddressBytes> kept;
-    for (const auto& a : config.addresses) {
-        if (std::none_of(kept.begin(), kept.end(), [&](const AddressBytes& k) { return addressesEqual(k, a); })) {
-            kept.push_back(a);
-        }
-    }
-    out.addressList(kept);
+    out.addressList(keptConfigAddresses(config.addresses));
     for (const auto& item : config.items) {
         out.byte(1);
         out.bytes(item.data(), 94);
@@ -111,59 +167,25 @@ ExpectedFile expectedConfigFile(const OldConfig& config)
 
 ExpectedFile expectedAreaFile(const std::vector<OldArea>& areas)
 {
-    // The first area of each tag, in ascending byte order of the tags.
-    std::vector<const OldArea*> firsts;
-    {
-        std::vector<std::pair<std::string, std::size_t>> byTag;
-        for (std::size_t i = 0; i < areas.size(); ++i) {
-            byTag.emplace_back(textOf(areas[i].record.data(), 21), i);
-        }
-        std::stable_sort(byTag.begin(), byTag.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (std::size_t i = 0; i < byTag.size(); ++i) {
-            if (i == 0 || byTag[i].first != byTag[i - 1].first) {
-                firsts.push_back(&areas[byTag[i].second]);
-            }
-        }
-    }
-
     Builder out;
-    for (const OldArea* area : firsts) {
+    for (const OldArea* area : firstAreasByTag(areas)) {
         out.bytes(area->record.data(), 376);
         out.linkSlot();   // links
         out.zeros(8);     // reserved
         out.linkSlot();   // next
         out.linkSlot();   // previous
 
-        // Links in ascending order of their numbers; the first of the same numbers stays.
-        std::vector<AddressBytes> links;
-        for (const auto& a : area->links) {
-            if (std::none_of(links.begin(), links.end(),
-                             [&](const AddressBytes& k) { return numbersOf(k.data()) == numbersOf(a.data()); })) {
-                links.push_back(a);
-            }
-        }
-        std::sort(links.begin(), links.end(),
-                  [](const AddressBytes& a, const AddressBytes& b) { return numbersOf(a.data()) < numbersOf(b.data()); });
-        out.addressList(links);
+        out.addressList(keptAreaLinks(area->links));
     }
     return out.file;
 }
 
 ExpectedFile expectedNodeFile(const std::vector<std::array<Byte, 98>>& nodes)
 {
-    std::vector<std::pair<Numbers, std::size_t>> byAddress;
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        byAddress.emplace_back(numbersOf(nodes[i].data()), i);
-    }
-    std::stable_sort(byAddress.begin(), byAddress.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-
     static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     Builder out;
-    for (std::size_t i = 0; i < byAddress.size(); ++i) {
-        if (i > 0 && byAddress[i].first == byAddress[i - 1].first) {
-            continue;
-        }
-        const Byte* old = nodes[byAddress[i].second].data();
+    for (const std::array<Byte, 98>* node : firstNodesByAddress(nodes)) {
+        const Byte* old = node->data();
         out.bytes(old, 20 + 27 + 27);  // address, letterSet1, letterSet2
 
         std::array<Byte, 27> letterSet3{};
@@ -185,6 +207,31 @@ ExpectedFile expectedNodeFile(const std::vector<std::array<Byte, 98>>& nodes)
         out.linkSlot();          // previous
     }
     return out.file;
+}
+
+std::vector<Byte> keptOldConfigFile(const OldConfig& config)
+{
+    OldConfig kept = config;
+    kept.addresses = keptConfigAddresses(config.addresses);
+    return oldConfigFile(kept);
+}
+
+std::vector<Byte> keptOldAreaFile(const std::vector<OldArea>& areas)
+{
+    std::vector<OldArea> kept;
+    for (const OldArea* area : firstAreasByTag(areas)) {
+        kept.push_back({area->record, keptAreaLinks(area->links)});
+    }
+    return oldAreaFile(kept);
+}
+
+std::vector<Byte> keptOldNodeFile(const std::vector<std::array<Byte, 98>>& nodes)
+{
+    std::vector<std::array<Byte, 98>> kept;
+    for (const std::array<Byte, 98>* node : firstNodesByAddress(nodes)) {
+        kept.push_back(*node);
+    }
+    return oldNodeFile(kept);
 }
 
 std::string compareWithExpected(const ExpectedFile& expected, const std::vector<Byte>& actual)

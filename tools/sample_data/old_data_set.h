@@ -66,6 +66,15 @@ ExpectedFile expectedConfigFile(const OldConfig& config);
 ExpectedFile expectedAreaFile(const std::vector<OldArea>& areas);
 ExpectedFile expectedNodeFile(const std::vector<std::array<Byte, 98>>& nodes);
 
+// The old files as the conversion keeps them: what a downgrade of the converted files gives back
+// when it has the old files at hand. Every byte of each record kept, those the conversion drops
+// included; the configuration's addresses without those it drops; the first area of each tag in
+// ascending tag order, each with its links as the conversion keeps them; the first node of each
+// address in ascending address order.
+std::vector<Byte> keptOldConfigFile(const OldConfig& config);
+std::vector<Byte> keptOldAreaFile(const std::vector<OldArea>& areas);
+std::vector<Byte> keptOldNodeFile(const std::vector<std::array<Byte, 98>>& nodes);
+
 // Empty when `actual` matches; else a description of the first difference.
 std::string compareWithExpected(const ExpectedFile& expected, const std::vector<Byte>& actual);
 

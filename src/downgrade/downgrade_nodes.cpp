@@ -1,0 +1,124 @@
+// The node file: each current record in file order, read a block at a time, goes back to its old
+// record, which is written out and converted again to find what it would lose.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <span>
+#include <vector>
+
+#include "downgrade/block_output.h"
+#include "downgrade/downgrade_kinds.h"
+#include "downgrade/field_losses.h"
+#include "downgrade/kept_fields.h"
+#include "downgrade/value_text.h"
+#include "nodes/node_record.h"
+#include "nodes/old_node_record.h"
+#include "platform/first_of_each_key.h"
+
+namespace zumgrade {
+namespace {
+
+// Current records read at a time: 3 MB, whose old records make a block of about 1 MB.
+constexpr std::size_t recordsPerRead = (std::size_t{1} << 20) / sizeof(OldNodeRecord);
+
+class NodeDowngrade {
+public:
+    NodeDowngrade(KeptNodeFields kept, std::uint8_t flavour, std::FILE* out, const LossSink& lost,
+                  const std::function<void()>& afterBlock, std::size_t most)
+        : kept_(std::move(kept)), defaults_(nodeRecordDefaults(flavour)), output_(out, afterBlock), lost_(lost), keys_(most)
+    {
+        try {
+            keysWritten_.reserve(most);
+        } catch (const std::bad_alloc&) {
+        }
+    }
+
+    // One current record; its link slots are cleared here.
+    void take(NodeRecord& record, DowngradeOutcome& outcome)
+    {
+        record.next = {};
+        record.previous = {};
+        const std::uint64_t key = addressOrderKey(record.address);
+        if (!keys_.isFirst(key, keysWritten_.size(), [&](std::size_t i) { return keysWritten_[i]; })) {
+            lose(outcome, record, "record", addressText(record.address));
+            return;
+        }
+        keysWritten_.push_back(key);
+
+        const OldNodeRecord old = downgradeNodeRecord(record, defaults_, kept_.find(key));
+        output_.append(&old, sizeof old);
+        ++outcome.records;
+
+        // The round trip: the old record converted as the run converts it.
+        NodeRecord upgraded = defaults_;
+        convertOldNodeRecord(std::span(reinterpret_cast<const std::uint8_t*>(&old), sizeof old), upgraded);
+        if (imagesDiffer(record, upgraded)) {
+            forEachLostField(record, upgraded, [&](const std::string& field, const std::string& value) {
+                lose(outcome, record, field, value);
+            });
+        }
+    }
+
+    bool ok() const { return output_.ok(); }
+    bool finish() { return output_.finish(); }
+
+private:
+    void lose(DowngradeOutcome& outcome, const NodeRecord& record, const std::string& field, const std::string& value)
+    {
+        ++outcome.losses;
+        if (lost_) {
+            lost_(FieldLoss{FileKind::nodes, addressText(record.address), field, value});
+        }
+    }
+
+    KeptNodeFields kept_;
+    const NodeRecord defaults_;
+    BlockOutput output_;
+    const LossSink& lost_;
+    FirstOfEachKey<std::uint64_t> keys_;
+    std::vector<std::uint64_t> keysWritten_;  // of every record written, in file order
+};
+
+}  // namespace
+
+DowngradeOutcome downgradeNodeFile(const InputFile& current, const InputFile* kept, std::uint8_t flavour,
+                                   std::FILE* out, const LossSink& lost, const std::function<void()>& afterBlock)
+{
+    DowngradeOutcome outcome;
+    try {
+        KeptNodeFields keptFields;
+        if (kept != nullptr) {
+            keptFields = readKeptNodeFields(kept->get(), kept->size());
+            if (outcome.read = kept->readOutcome(); !outcome.read) {
+                return outcome;
+            }
+        }
+        NodeDowngrade downgrade(std::move(keptFields), flavour, out, lost, afterBlock,
+                                static_cast<std::size_t>(current.size() / sizeof(NodeRecord)));
+        std::vector<NodeRecord> chunk(recordsPerRead);
+        for (;;) {
+            const std::size_t got = std::fread(chunk.data(), 1, chunk.size() * sizeof(NodeRecord), current.get());
+            const std::size_t whole = got / sizeof(NodeRecord);
+            for (NodeRecord& record : std::span(chunk).first(whole)) {
+                downgrade.take(record, outcome);
+            }
+            if (!downgrade.ok()) {
+                return outcome;
+            }
+            if (got < chunk.size() * sizeof(NodeRecord)) {
+                outcome.damage.trailingBytes = got % sizeof(NodeRecord);  // a final part record is dropped
+                break;
+            }
+        }
+        if (outcome.read = current.readOutcome(); !outcome.read) {
+            return outcome;
+        }
+        outcome.written = downgrade.finish();
+    } catch (const std::bad_alloc&) {
+        outcome.read = notEnoughMemory();
+        outcome.written = false;
+    }
+    return outcome;
+}
+
+}  // namespace zumgrade

@@ -1,0 +1,88 @@
+#include "downgrade/kept_fields.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <span>
+
+#include "address/net_address.h"
+#include "areas/stored_list.h"
+#include "platform/first_of_each_key.h"
+#include "platform/stream_window.h"
+
+namespace zumgrade {
+namespace {
+
+// Room for the entries of as many records as the file can hold; where even that cannot be had,
+// the vector grows as they come.
+template <typename Entries>
+void reserveFor(Entries& entries, std::size_t most)
+{
+    try {
+        entries.reserve(most);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+}  // namespace
+
+KeptNodeFields readKeptNodeFields(std::FILE* in, std::uint64_t size)
+{
+    std::vector<KeptNodeFields::Entry> entries;
+    const auto most = static_cast<std::size_t>(size / sizeof(OldNodeRecord) + 1);
+    reserveFor(entries, most);
+    FirstOfEachKey<std::uint64_t> addresses(most);
+    constexpr std::size_t recordsPerRead = 16384;
+    const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(recordsPerRead * sizeof(OldNodeRecord));
+    for (;;) {
+        const std::size_t got = std::fread(chunk.get(), 1, recordsPerRead * sizeof(OldNodeRecord), in);
+        // A last record cut short counts where its address is whole, with zeros for what it lacks.
+        for (std::size_t offset = 0; offset + sizeof(NetAddress) <= got; offset += sizeof(OldNodeRecord)) {
+            OldNodeRecord old;
+            const std::size_t held = std::min(sizeof old, got - offset);
+            std::memset(static_cast<void*>(&old), 0, sizeof old);
+            std::memcpy(static_cast<void*>(&old), chunk.get() + offset, held);
+            const std::uint64_t key = addressOrderKey(old.address);
+            if (addresses.isFirst(key, entries.size(), [&](std::size_t i) { return entries[i].key; })) {
+                entries.push_back({key, droppedFields(old)});
+            }
+        }
+        if (got < recordsPerRead * sizeof(OldNodeRecord)) {
+            return KeptNodeFields(std::move(entries));
+        }
+    }
+}
+
+KeptAreaFields readKeptAreaFields(std::FILE* in, std::uint64_t size)
+{
+    std::vector<KeptAreaFields::Entry> entries;
+    const auto most = static_cast<std::size_t>(size / (sizeof(OldAreaImage) + 1) + 1);
+    reserveFor(entries, most);
+    FirstOfEachTag tags(std::min(most, std::size_t{1} << 20));
+    StreamWindow window(in);
+    constexpr std::size_t tagBytes = sizeof(OldAreaImage::tag);
+    constexpr std::size_t droppedAt = offsetof(OldAreaImage, oldValues);
+    for (;;) {
+        const std::size_t held = window.want(sizeof(OldAreaImage));
+        if (held < tagBytes) {
+            return KeptAreaFields(std::move(entries));
+        }
+        const AreaTagKey key = areaTagKey(std::span(window.data(), tagBytes));
+        if (tags.isFirst(key, entries.size(), [&](std::size_t i) { return entries[i].key; })) {
+            OldAreaDropped dropped{};
+            if (held > droppedAt) {
+                std::copy(window.data() + droppedAt, window.data() + held, dropped.begin());
+            }
+            entries.push_back({key, dropped});
+        }
+        window.skip(held);
+        if (held < sizeof(OldAreaImage)) {
+            return KeptAreaFields(std::move(entries));  // the file ends inside it: no list follows
+        }
+        (void)takeStoredList(window, [](const std::uint8_t*, std::size_t) {});
+    }
+}
+
+}  // namespace zumgrade

@@ -1,0 +1,67 @@
+// What the upgrade dropped of each record of a kept 1.10 file, held compactly and found by the
+// record's key: of a node its letterFlag's exact value and its last four bytes (5 bytes, by
+// address), of an area the last 20 bytes of its record (by tag). Of records with the same key the
+// first in the file counts, as the upgrade keeps it.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "areas/area_list.h"
+#include "areas/old_area_record.h"
+#include "nodes/old_node_record.h"
+
+namespace zumgrade {
+
+template <typename Key, typename Value>
+class KeptFields {
+public:
+    struct Entry {
+        Key key;
+        Value value;
+    };
+
+    // Takes the entries, one per key, in any order.
+    explicit KeptFields(std::vector<Entry> entries) : entries_(std::move(entries))
+    {
+        std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    }
+    KeptFields() = default;
+
+    // The value kept for `key`, or null. Keys asked in ascending order, as a file in order asks
+    // them, cost a step each; a key lower than the one before costs a search.
+    const Value* find(const Key& key)
+    {
+        if (cursor_ > 0 && key < entries_[cursor_ - 1].key) {
+            cursor_ = static_cast<std::size_t>(
+                std::lower_bound(entries_.begin(), entries_.end(), key,
+                                 [](const Entry& entry, const Key& k) { return entry.key < k; }) -
+                entries_.begin());
+        }
+        while (cursor_ < entries_.size() && entries_[cursor_].key < key) {
+            ++cursor_;
+        }
+        return cursor_ < entries_.size() && entries_[cursor_].key == key ? &entries_[cursor_].value : nullptr;
+    }
+
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    std::vector<Entry> entries_;  // in ascending order of their keys
+    std::size_t cursor_ = 0;      // where the last search ended
+};
+
+using KeptNodeFields = KeptFields<std::uint64_t, OldNodeDropped>;
+using KeptAreaFields = KeptFields<AreaTagKey, OldAreaDropped>;
+
+// Reads the kept old node file open at its start (`size` bytes, 0 when unknown) to its end. May
+// throw std::bad_alloc; the caller looks at the stream's error state.
+KeptNodeFields readKeptNodeFields(std::FILE* in, std::uint64_t size);
+
+// The same for a kept old area file.
+KeptAreaFields readKeptAreaFields(std::FILE* in, std::uint64_t size);
+
+}  // namespace zumgrade

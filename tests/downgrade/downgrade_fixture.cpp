@@ -1,0 +1,116 @@
+#include "downgrade/downgrade_fixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "areas/old_area_set.h"
+#include "config/config_file.h"
+#include "config/old_config.h"
+#include "nodes/old_node_database.h"
+#include "platform/data_file.h"
+#include "support/scratch_dir.h"
+
+namespace zumgrade::test {
+namespace {
+
+// A stream that gathers what is written to it into memory.
+class MemoryOutput {
+public:
+    MemoryOutput() : stream_(open_memstream(&data_, &size_))
+    {
+        if (stream_ == nullptr) {
+            throw std::runtime_error("open_memstream failed");
+        }
+    }
+    ~MemoryOutput()
+    {
+        if (stream_ != nullptr) {
+            std::fclose(stream_);
+        }
+        std::free(data_);
+    }
+    MemoryOutput(const MemoryOutput&) = delete;
+    MemoryOutput& operator=(const MemoryOutput&) = delete;
+
+    std::FILE* get() const { return stream_; }
+
+    Bytes take()
+    {
+        std::fclose(stream_);
+        stream_ = nullptr;
+        return Bytes(data_, data_ + size_);
+    }
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::FILE* stream_;
+};
+
+InputFile openBytes(const std::string& name, const Bytes& bytes)
+{
+    writeFileBytes(name, bytes);
+    InputFile file = openFileForReading(name);
+    if (!file) {
+        throw std::runtime_error("cannot open " + name);
+    }
+    return file;
+}
+
+}  // namespace
+
+Bytes upgradeBytes(FileKind kind, const Bytes& old, std::uint8_t flavour)
+{
+    const InputFile in = openBytes("upgrade.in", old);
+    MemoryOutput out;
+    switch (kind) {
+    case FileKind::config: {
+        ConfigRecord config;
+        if (!readOldConfigFile(in.get(), config).versionFits || !writeConfigTo(config, out.get())) {
+            return {};
+        }
+        break;
+    }
+    case FileKind::areas: {
+        OldAreaSet areas = readOldAreaSet(in.get(), in.size());
+        sortOldAreaSet(areas);
+        (void)writeConvertedAreas(areas, out.get());
+        break;
+    }
+    case FileKind::nodes: {
+        OldNodeSet nodes = readOldNodeSet(in.get(), in.size());
+        sortOldNodeSet(nodes);
+        (void)writeConvertedNodes(nodes, flavour, out.get());
+        break;
+    }
+    }
+    return out.take();
+}
+
+Downgraded downgradeBytes(FileKind kind, const Bytes& current, const Bytes* kept, std::uint8_t flavour)
+{
+    const InputFile currentFile = openBytes("downgrade.current", current);
+    InputFile keptFile;
+    if (kept != nullptr) {
+        keptFile = openBytes("downgrade.kept", *kept);
+    }
+    Downgraded result;
+    MemoryOutput out;
+    result.outcome = downgradeFile(
+        kind, currentFile, kept != nullptr ? &keptFile : nullptr, flavour, out.get(),
+        [&](const FieldLoss& loss) { result.losses.push_back(loss); }, [&] { ++result.blocks; });
+    result.bytes = out.take();
+    return result;
+}
+
+std::vector<std::string> lossNames(const std::vector<FieldLoss>& losses)
+{
+    std::vector<std::string> names;
+    for (const FieldLoss& loss : losses) {
+        names.push_back(loss.record + "|" + loss.field);
+    }
+    return names;
+}
+
+}  // namespace zumgrade::test

@@ -1,0 +1,293 @@
+// downgradeFile on files made by the run's conversion and then changed: what each kind writes,
+// the losses it names with their values, the damage it meets, and its failures.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "address/address_text.h"
+#include "address/net_address.h"
+#include "areas/area_record.h"
+#include "config/config_record.h"
+#include "downgrade/downgrade_fixture.h"
+#include "nodes/node_record.h"
+#include "sample_data/old_data_set.h"
+#include "support/scratch_dir.h"
+
+namespace zumgrade {
+namespace {
+
+using test::Bytes;
+using test::Downgraded;
+using test::downgradeBytes;
+using test::lossNames;
+using test::ScratchDir;
+using test::upgradeBytes;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+sample::OldDataSet smallSet()
+{
+    return sample::makeSampleDataSet({3, 5, 8, 3});
+}
+
+template <typename Image>
+Image imageAt(const Bytes& bytes, std::size_t offset)
+{
+    Image image;
+    std::memcpy(static_cast<void*>(&image), bytes.data() + offset, sizeof image);
+    return image;
+}
+
+template <typename Image>
+void putImage(Bytes& bytes, std::size_t offset, const Image& image)
+{
+    std::memcpy(bytes.data() + offset, &image, sizeof image);
+}
+
+std::string lossText(const FieldLoss& loss)
+{
+    return loss.record + "|" + loss.field + "|" + loss.value;
+}
+
+TEST(DowngradedFile, NodeLossesNameTheAddressTheFieldAndItsValue)
+{
+    ScratchDir dir;
+    const sample::OldDataSet set = smallSet();
+    const Bytes old = sample::oldNodeFile(set.nodes);
+    Bytes current = upgradeBytes(FileKind::nodes, old);
+    ASSERT_GE(current.size(), 3 * sizeof(NodeRecord));
+
+    NodeRecord first = imageAt<NodeRecord>(current, 0);
+    const std::string a = formatAddress(first.address, 1);
+    first.text30 = {'H', 'i', '"', 0x07};
+    first.text128[99] = 1;  // behind an empty text: still a byte the old layout lacks
+    first.next = {9, 9, 9, 9};           // a link slot is no loss
+    putImage(current, 0, first);
+    NodeRecord second = imageAt<NodeRecord>(current, sizeof(NodeRecord));
+    second.letterSet3 = {'Q', 0};
+    putImage(current, sizeof(NodeRecord), second);
+    // A repeat of the first node's address at the end: not written.
+    current.insert(current.end(), current.begin(), current.begin() + sizeof(NodeRecord));
+
+    const Downgraded d = downgradeBytes(FileKind::nodes, current, &old);
+    ASSERT_TRUE(d.outcome.read.ok()) << d.outcome.read.reason();
+    EXPECT_TRUE(d.outcome.written);
+    const std::string b = formatAddress(second.address, 1);
+    std::vector<std::string> texts;
+    for (const FieldLoss& loss : d.losses) {
+        EXPECT_EQ(loss.kind, FileKind::nodes);
+        texts.push_back(lossText(loss));
+    }
+    EXPECT_THAT(texts, ElementsAre(a + "|text128|\"\"", a + "|text30|\"Hi\\\"\\x07\"", b + "|letterSet3|\"Q\"",
+                                   a + "|record|" + a));
+    EXPECT_EQ(d.outcome.losses, 4u);
+    EXPECT_EQ(d.outcome.records, current.size() / sizeof(NodeRecord) - 1);
+    EXPECT_EQ(d.bytes.size(), d.outcome.records * 98);
+}
+
+TEST(DowngradedFile, AreaLossesNameReservedBytesRepeatedLinksAndRepeatedAreas)
+{
+    ScratchDir dir;
+    const sample::OldDataSet set = smallSet();
+    const Bytes old = sample::oldAreaFile(set.areas);
+    const Bytes upgraded = upgradeBytes(FileKind::areas, old);
+
+    // The first area with reserved bytes, a link slot filled, and its list given a repeat of its
+    // first address, one with the same numbers and another domain, and a new address out of order.
+    AreaImage area = imageAt<AreaImage>(upgraded, 0);
+    const std::string tag = areaTag(area);
+    area.reserved = {0, 0xab, 0, 0, 0, 0, 0, 0};
+    area.links = {1, 2, 3, 4};
+    Bytes current(upgraded.begin(), upgraded.begin() + sizeof area);
+    putImage(current, 0, area);
+    std::size_t listAt = sizeof area;
+    Bytes list;
+    while (upgraded[listAt] != 0) {
+        list.insert(list.end(), upgraded.begin() + listAt, upgraded.begin() + listAt + 21);
+        listAt += 21;
+    }
+    ASSERT_FALSE(list.empty());
+    NetAddress repeat = imageAt<NetAddress>(list, 1);
+    NetAddress otherDomain = repeat;
+    otherDomain.domain = {'x', 'n', 'e', 't', 0};
+    const NetAddress lowest = makeAddress(-5, 1, 1, 0);
+    for (const NetAddress& address : {repeat, otherDomain, lowest}) {
+        list.push_back(1);
+        list.insert(list.end(), reinterpret_cast<const std::uint8_t*>(&address),
+                    reinterpret_cast<const std::uint8_t*>(&address) + sizeof address);
+    }
+    current.insert(current.end(), list.begin(), list.end());
+    current.insert(current.end(), upgraded.begin() + listAt, upgraded.end());
+    // The first area again at the end: not written.
+    current.insert(current.end(), upgraded.begin(), upgraded.begin() + listAt + 1);
+
+    const Downgraded d = downgradeBytes(FileKind::areas, current, &old);
+    ASSERT_TRUE(d.outcome.read.ok()) << d.outcome.read.reason();
+    EXPECT_TRUE(d.outcome.written);
+    std::vector<std::string> texts;
+    for (const FieldLoss& loss : d.losses) {
+        texts.push_back(lossText(loss));
+    }
+    EXPECT_THAT(texts, ElementsAre(tag + "|reserved|00ab", tag + "|links|" + formatAddress(repeat, 1),
+                                   tag + "|links|" + formatAddress(otherDomain, 1), tag + "|record|\"" + tag + "\""));
+
+    // What is written converts back to the current file but for the losses: the new address
+    // comes back in its place in the sorted list.
+    Bytes expected = current;
+    expected.resize(current.size() - (listAt + 1));
+    AreaImage cleared = area;
+    cleared.reserved = {};
+    cleared.links = {};
+    putImage(expected, 0, cleared);
+    Bytes sortedList;
+    sortedList.push_back(1);
+    sortedList.insert(sortedList.end(), reinterpret_cast<const std::uint8_t*>(&lowest),
+                      reinterpret_cast<const std::uint8_t*>(&lowest) + sizeof lowest);
+    sortedList.insert(sortedList.end(), upgraded.begin() + sizeof area, upgraded.begin() + listAt);
+    std::copy(sortedList.begin(), sortedList.end(), expected.begin() + sizeof area);
+    expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(sizeof area + sortedList.size()),
+                   expected.begin() + static_cast<std::ptrdiff_t>(sizeof area + list.size()));
+    EXPECT_EQ(upgradeBytes(FileKind::areas, d.bytes), expected);
+}
+
+TEST(DowngradedFile, ConfigurationLossesNameNewFieldsSlotsAndRepeatedAddresses)
+{
+    ScratchDir dir;
+    const sample::OldDataSet set = smallSet();
+    const Bytes old = sample::oldConfigFile(set.config);
+    Bytes current = upgradeBytes(FileKind::config, old);
+    ConfigImage image = imageAt<ConfigImage>(current, 0);
+    image.switches[0] = 4;
+    image.extensionBlock[3] = 0x10;
+    image.slots[3].slotWord = -2;
+    image.items = {7, 7, 7, 7};
+    putImage(current, 0, image);
+    // Behind the first address its repeat: the same numbers, no domain.
+    const NetAddress first = imageAt<NetAddress>(current, sizeof image + 1);
+    NetAddress noDomain = first;
+    noDomain.domain = {};
+    Bytes entry{1};
+    entry.insert(entry.end(), reinterpret_cast<const std::uint8_t*>(&noDomain),
+                 reinterpret_cast<const std::uint8_t*>(&noDomain) + sizeof noDomain);
+    current.insert(current.begin() + sizeof image + entry.size(), entry.begin(), entry.end());
+
+    const Downgraded d = downgradeBytes(FileKind::config, current, &old);
+    ASSERT_TRUE(d.outcome.read.ok()) << d.outcome.read.reason();
+    std::vector<std::string> texts;
+    for (const FieldLoss& loss : d.losses) {
+        texts.push_back(lossText(loss));
+    }
+    std::string switches;
+    for (const std::uint8_t s : image.switches) {
+        switches += (switches.empty() ? "" : " ") + std::to_string(s);
+    }
+    EXPECT_THAT(texts, ElementsAre("|switches|" + switches, "|extensionBlock|00000010", "|slots[3].slotWord|-2",
+                                   "|addresses|" + formatAddress(noDomain, 1)));
+}
+
+TEST(DowngradedFile, ConfigurationOfAnotherVersionOrCutShortIsNotDowngraded)
+{
+    ScratchDir dir;
+    const Bytes current = upgradeBytes(FileKind::config, sample::oldConfigFile(smallSet().config));
+    Bytes otherVersion = current;
+    otherVersion[2] = 2;
+    const Downgraded refused = downgradeBytes(FileKind::config, otherVersion, nullptr);
+    EXPECT_FALSE(refused.outcome.read.ok());
+    EXPECT_THAT(refused.outcome.read.reason(), ::testing::HasSubstr("1.2"));
+    EXPECT_FALSE(refused.outcome.written);
+    EXPECT_THAT(refused.bytes, IsEmpty());
+
+    const Downgraded cut = downgradeBytes(FileKind::config, Bytes(current.begin(), current.begin() + 5000), nullptr);
+    EXPECT_FALSE(cut.outcome.read.ok());
+    EXPECT_TRUE(cut.outcome.damage.fixedPartCutShort);
+    EXPECT_THAT(cut.bytes, IsEmpty());
+}
+
+TEST(DowngradedFile, DamageIsTreatedAsTheCurrentReadersTreatIt)
+{
+    ScratchDir dir;
+    const sample::OldDataSet set = smallSet();
+    const Bytes nodes = upgradeBytes(FileKind::nodes, sample::oldNodeFile(set.nodes));
+    const Bytes areas = upgradeBytes(FileKind::areas, sample::oldAreaFile(set.areas));
+    const Bytes config = upgradeBytes(FileKind::config, sample::oldConfigFile(set.config));
+    struct Case {
+        const char* what;
+        FileKind kind;
+        Bytes current;
+        Bytes sameAs;  // the current file whose downgrade it gives
+        InputDamage damage;
+    };
+    Bytes nodesAndPiece = nodes;
+    nodesAndPiece.insert(nodesAndPiece.end(), 285, 1);
+    Bytes areasAndPiece = areas;
+    areasAndPiece.insert(areasAndPiece.end(), 395, 'A');
+    // The last area's list cut inside its last entry: the area stays with its whole entries.
+    const Bytes areasCut(areas.begin(), areas.end() - 12);
+    Bytes areasCutWhole = areas;
+    areasCutWhole.erase(areasCutWhole.end() - 22, areasCutWhole.end() - 1);
+    Bytes configItemCut = config;
+    configItemCut.resize(config.size() - 50);
+    Bytes configItemsBefore = config;
+    configItemsBefore.resize(config.size() - 1 - 99 - 1);  // without its last item
+    configItemsBefore.push_back(0);
+    Bytes configAndTail = config;
+    configAndTail.insert(configAndTail.end(), {1, 2, 3});
+    const std::vector<Case> cases{
+        {"a final part node record", FileKind::nodes, nodesAndPiece, nodes, {false, 0, false, 285}},
+        {"a final part area record", FileKind::areas, areasAndPiece, areas, {false, 0, false, 395}},
+        {"a last list cut short", FileKind::areas, areasCut, areasCutWhole, {false, 0, true, 0}},
+        {"an item cut short", FileKind::config, configItemCut, configItemsBefore, {false, 0, true, 0}},
+        {"bytes behind the chain", FileKind::config, configAndTail, config, {false, 0, false, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Downgraded d = downgradeBytes(c.kind, c.current, nullptr);
+        ASSERT_TRUE(d.outcome.read.ok()) << d.outcome.read.reason();
+        EXPECT_TRUE(d.outcome.written);
+        EXPECT_EQ(d.outcome.damage.listCutShort, c.damage.listCutShort);
+        EXPECT_EQ(d.outcome.damage.trailingBytes, c.damage.trailingBytes);
+        EXPECT_THAT(d.losses, IsEmpty());
+        EXPECT_EQ(d.bytes, downgradeBytes(c.kind, c.sameAs, nullptr).bytes);
+    }
+}
+
+TEST(DowngradedFile, WritesBlocksOfAboutAMegabyteAndTellsAFailedWrite)
+{
+    ScratchDir dir;
+    const sample::OldDataSet set = sample::makeSampleDataSet({5, 0, 25000, 0});
+    const Bytes old = sample::oldNodeFile(set.nodes);
+    const Bytes current = upgradeBytes(FileKind::nodes, old);
+    const Downgraded d = downgradeBytes(FileKind::nodes, current, &old);
+    EXPECT_TRUE(d.outcome.written);
+    EXPECT_EQ(d.blocks, (d.bytes.size() + (1 << 20) - 1) / (1 << 20));
+    EXPECT_GE(d.blocks, 2u);
+
+    // A stream that takes nothing.
+    cookie_io_functions_t refusing{nullptr, [](void*, const char*, size_t) -> ssize_t { return -1; }, nullptr, nullptr};
+    std::FILE* out = fopencookie(nullptr, "wb", refusing);
+    ASSERT_NE(out, nullptr);
+    test::writeFileBytes("current", current);
+    const InputFile in = openFileForReading("current");
+    const DowngradeOutcome failed = downgradeFile(FileKind::nodes, in, nullptr, 'H', out, {});
+    std::fclose(out);
+    EXPECT_TRUE(failed.read.ok());
+    EXPECT_FALSE(failed.written);
+}
+
+TEST(DowngradedFile, FlavourOfTheCurrentConfigurationIsTheFirstByteOfItsDefaultFlavour)
+{
+    ScratchDir dir;
+    Bytes config = upgradeBytes(FileKind::config, sample::oldConfigFile(smallSet().config));
+    config[offsetof(ConfigImage, settingsBlock)] = 'C';
+    test::writeFileBytes("config", config);
+    EXPECT_EQ(flavourOfCurrentConfig(openFileForReading("config")), 'C');
+    test::writeFileBytes("short", Bytes(config.begin(), config.begin() + 100));
+    EXPECT_EQ(flavourOfCurrentConfig(openFileForReading("short")), 0);
+}
+
+}  // namespace
+}  // namespace zumgrade
