@@ -32,16 +32,15 @@ void convertRecordHead(const std::uint8_t* old, std::size_t held, std::uint8_t* 
     std::memcpy(head, &image, keptRecordBytes);
 }
 
-// Appends to the last kept area the addresses of `count` list entries (marker and address).
-void keepAddresses(const std::uint8_t* entries, std::size_t count, OldAreaSet& kept)
+// Appends to `addresses` the addresses of `count` list entries (marker and address).
+void appendAddresses(const std::uint8_t* entries, std::size_t count, std::vector<std::uint8_t>& addresses)
 {
-    const std::size_t at = kept.bytes.size();
-    kept.bytes.resize(at + count * sizeof(NetAddress));
-    std::uint8_t* to = kept.bytes.data() + at;
+    const std::size_t at = addresses.size();
+    addresses.resize(at + count * sizeof(NetAddress));
+    std::uint8_t* to = addresses.data() + at;
     for (std::size_t i = 0; i < count; ++i, to += sizeof(NetAddress)) {
         std::memcpy(to, entries + i * entryBytes + 1, sizeof(NetAddress));
     }
-    kept.areas.back().entries += count;
 }
 
 AreaTagKey tagKeyOf(const std::uint8_t* head)
@@ -53,7 +52,7 @@ AreaTagKey tagKeyOf(const std::uint8_t* head)
 
 }  // namespace
 
-OldAreaSet readOldAreaSet(std::FILE* in, std::uint64_t fileSize)
+OldAreaSet readOldAreaSet(std::FILE* in, std::uint64_t fileSize, OldAreaWatch* watch)
 {
     OldAreaSet kept;
     // Room for what the file can hold; only what is filled takes memory.
@@ -67,8 +66,13 @@ OldAreaSet readOldAreaSet(std::FILE* in, std::uint64_t fileSize)
     }
     StreamWindow window(in);
     FirstOfEachTag tags(std::min(static_cast<std::size_t>(fileSize / (sizeof(OldAreaImage) + 1) + 1), std::size_t{1} << 20));
-    for (;;) {
+    std::vector<std::uint8_t> droppedList;  // the addresses of a repeat's list, for the watch only
+    for (std::uint64_t number = 1;; ++number) {
+        const std::uint64_t offset = window.offset();
         const std::size_t held = window.want(sizeof(OldAreaImage));
+        if (held < sizeof(OldAreaImage) && held != 0) {
+            kept.damagePlace = {offset, number, held};
+        }
         if (held < tagBytes) {
             kept.damage.trailingBytes = held;
             return kept;
@@ -86,12 +90,33 @@ OldAreaSet readOldAreaSet(std::FILE* in, std::uint64_t fileSize)
             kept.damage.recordsCutShort = 1;  // the file ends inside it: no list follows
             return kept;
         }
+        if (watch != nullptr) {
+            watch->area(number, offset, std::span(head).first(tagBytes), !first);
+        }
+        // A repeat's addresses are kept only for the watch.
+        const std::uint64_t listOffset = window.offset();
+        std::vector<std::uint8_t>& addresses = first ? kept.bytes : droppedList;
+        const std::size_t addressesAt = first ? kept.bytes.size() : 0;
+        droppedList.clear();
         const bool listWhole = takeStoredList(window, [&](const std::uint8_t* entries, std::size_t count) {
-            if (first) {
-                keepAddresses(entries, count, kept);
+            if (first || watch != nullptr) {
+                appendAddresses(entries, count, addresses);
             }
         });
-        kept.damage.listCutShort = kept.damage.listCutShort || !listWhole;
+        const std::size_t entries = (addresses.size() - addressesAt) / sizeof(NetAddress);
+        if (first) {
+            kept.areas.back().entries = entries;
+        }
+        if (watch != nullptr) {
+            watch->list(listOffset, std::span(addresses).subspan(addressesAt));
+        }
+        if (!listWhole) {
+            // The file ends in the list: where its last whole entry ends, or inside an entry.
+            const std::uint64_t pieceAt = listOffset + entries * entryBytes;
+            kept.damagePlace = {pieceAt, number, window.offset() - pieceAt};
+            kept.damage.listCutShort = true;
+            return kept;
+        }
     }
 }
 
@@ -197,6 +222,24 @@ AreaList areaListOf(const OldAreaSet& kept)
     }
     // In tag order with no two tags alike, so the list takes the records over as they stand.
     return areaListFromRecords(std::move(records));
+}
+
+std::vector<std::size_t> droppedLinkPositions(std::span<const std::uint8_t> addresses)
+{
+    const std::size_t count = addresses.size() / sizeof(NetAddress);
+    std::vector<LinkPlace> places;
+    keptLinkPlaces(addresses.data(), count, places);
+    std::vector<bool> keeps(count, false);
+    for (const LinkPlace& place : places) {
+        keeps[place.position] = true;
+    }
+    std::vector<std::size_t> dropped;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!keeps[i]) {
+            dropped.push_back(i);
+        }
+    }
+    return dropped;
 }
 
 std::uint64_t keptLinkCount(const OldAreaSet& kept)

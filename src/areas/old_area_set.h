@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "areas/area_list.h"
@@ -26,14 +27,28 @@ struct OldAreaSet {
     std::vector<std::uint8_t> bytes;
     std::vector<Area> areas;  // in file order until sorted, then in tag order
     InputDamage damage;
+    DamagePlace damagePlace;  // where `damage` lies, when there is any
+};
+
+// Told of what the reader passes over, for a report of the file as it stands: each whole area
+// record, whether the conversion keeps it or drops it as a repeat, and the list behind it.
+class OldAreaWatch {
+public:
+    virtual ~OldAreaWatch() = default;
+    // Area `number` of the file (from 1), whole, at `offset`; `repeated` when its tag came before.
+    virtual void area(std::uint64_t number, std::uint64_t offset, std::span<const std::uint8_t> tag, bool repeated) = 0;
+    // The whole entries of that area's list, as the addresses they hold (20 bytes each, in file
+    // order); its first entry at `offset`.
+    virtual void list(std::uint64_t offset, std::span<const std::uint8_t> addresses) = 0;
 };
 
 // Reads the areas of an old area file open for binary reading, from where it stands to its end,
 // by the rules of loadOldAreaDatabase: an area whose tag came before is dropped as it is read, a
 // record or list cut short by the end of the file is kept with what the file holds, fewer than 21
-// bytes at the end are dropped. `fileSize` (0 when unknown) makes room up front. May throw
-// std::bad_alloc; the caller looks at the stream's error state.
-OldAreaSet readOldAreaSet(std::FILE* in, std::uint64_t fileSize);
+// bytes at the end are dropped. `fileSize` (0 when unknown) makes room up front. `watch`, when
+// given, is told of every area and list on the way. May throw std::bad_alloc; the caller looks at
+// the stream's error state.
+OldAreaSet readOldAreaSet(std::FILE* in, std::uint64_t fileSize, OldAreaWatch* watch = nullptr);
 
 // The same from "zumek.a11", with what became of the reading in `report` as loadOldAreaDatabase
 // tells it; empty on any failure.
@@ -55,5 +70,9 @@ AreaList areaListOf(const OldAreaSet& kept);
 // How many links of the kept areas the conversion keeps: of each area's, those of distinct
 // addresses.
 std::uint64_t keptLinkCount(const OldAreaSet& kept);
+
+// The positions, ascending, of the addresses of a list (20 bytes each, in file order) that reading
+// it in sorted mode drops: of the addresses with the same four numbers, all but the first.
+std::vector<std::size_t> droppedLinkPositions(std::span<const std::uint8_t> addresses);
 
 }  // namespace zumgrade

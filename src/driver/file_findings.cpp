@@ -1,15 +1,19 @@
 #include "driver/file_findings.h"
 
 #include <algorithm>
+#include <cstring>
+#include <span>
 #include <string>
 #include <utility>
 
 #include "address/address_list.h"
 #include "address/address_text.h"
+#include "areas/old_area_record.h"
 #include "areas/area_list.h"
 #include "inspect/dump_sink.h"
 #include "inspect/file_walker.h"
 #include "nodes/node_list.h"
+#include "nodes/old_node_record.h"
 #include "platform/data_file.h"
 #include "platform/first_of_each_key.h"
 
@@ -137,7 +141,90 @@ private:
     int keepSorted_ = 0;
 };
 
+// The findings of an old area file, told by its reader as it reads: what FindingsSink gathers
+// from a walk over the same file.
+class AreaFindingsWatch final : public OldAreaWatch {
+public:
+    explicit AreaFindingsWatch(FileFindings& findings) : findings_(findings) {}
+
+    void area(std::uint64_t number, std::uint64_t offset, std::span<const std::uint8_t> tag, bool repeated) override
+    {
+        ++findings_.records;
+        area_.record = "area";
+        area_.number = number;
+        area_.offset = offset;
+        area_.tag.assign(tag.begin(), std::find(tag.begin(), tag.end(), std::uint8_t{0}));
+        if (repeated) {
+            findings_.repeatedRecords.add(area_);
+        }
+    }
+
+    void list(std::uint64_t offset, std::span<const std::uint8_t> addresses) override
+    {
+        findings_.listEntries += addresses.size() / sizeof(NetAddress);
+        for (const std::size_t position : droppedLinkPositions(addresses)) {
+            Finding repeat = area_;
+            repeat.offset = offset + position * (1 + sizeof(NetAddress));  // marker and address
+            repeat.address.emplace();
+            std::memcpy(&*repeat.address, addresses.data() + position * sizeof(NetAddress), sizeof(NetAddress));
+            findings_.repeatedEntries.add(std::move(repeat));
+        }
+    }
+
+private:
+    FileFindings& findings_;
+    Finding area_;  // the area being read, whose tag its links take along
+};
+
+// The damage a reader of records went over, told as the walk tells it, at its place.
+void noteDamage(FileFindings& findings, const char* record, const DamagePlace& place, std::string reason)
+{
+    Finding damage;
+    damage.record = record;
+    damage.number = place.number;
+    damage.offset = place.offset;
+    damage.reason = std::move(reason);
+    findings.damage.push_back(std::move(damage));
+    findings.trailingBytes += place.bytes;
+}
+
 }  // namespace
+
+OldAreaSet readOldAreasFinding(std::FILE* in, std::uint64_t size, FileFindings& findings)
+{
+    findings = FileFindings{};
+    AreaFindingsWatch watch(findings);
+    OldAreaSet kept = readOldAreaSet(in, size, &watch);
+    const DamagePlace& place = kept.damagePlace;
+    if (kept.damage.listCutShort) {
+        noteDamage(findings, "area", place, listPieceReason(place.bytes));
+    } else if (kept.damage.any()) {
+        noteDamage(findings, "area", place,
+                   recordPieceReason("area", place.bytes, sizeof(OldAreaImage), sizeof(OldAreaImage::tag)));
+    }
+    findings.walked = true;
+    return kept;
+}
+
+OldNodeSet readOldNodesFinding(std::FILE* in, std::uint64_t size, FileFindings& findings)
+{
+    findings = FileFindings{};
+    Finding repeat;
+    repeat.record = "node";
+    OldNodeSet kept = readOldNodeSet(in, size, [&](std::uint64_t number, const NetAddress& address) {
+        repeat.number = number;
+        repeat.offset = (number - 1) * sizeof(OldNodeRecord);
+        repeat.address = address;
+        findings.repeatedRecords.add(repeat);
+    });
+    findings.records = kept.wholeRecords;
+    if (kept.damage.any()) {
+        noteDamage(findings, "node", kept.damagePlace,
+                   recordPieceReason("node", kept.damagePlace.bytes, sizeof(OldNodeRecord), sizeof(NetAddress)));
+    }
+    findings.walked = true;
+    return kept;
+}
 
 FileFindings findInFile(std::FILE* in, FileType type)
 {

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "address/net_address.h"
+#include "areas/old_area_set.h"
 #include "format/file_type.h"
+#include "nodes/old_node_database.h"
 
 namespace zumgrade {
 
@@ -54,6 +56,14 @@ struct FileFindings {
 
 // Walks `in`, open for binary reading at its start, as a file of `type`.
 FileFindings findInFile(std::FILE* in, FileType type);
+
+// Read the old area or node file `in`, open for binary reading at its start, with the conversion's
+// reader, as the run reads it, and tell in `findings` what walking it in the 1.10 layout would
+// (findInFile), from that one read. `size` makes room up front, as for the reader. May throw
+// std::bad_alloc; the caller looks at the stream's error state, and takes the findings only when
+// the read succeeded.
+OldAreaSet readOldAreasFinding(std::FILE* in, std::uint64_t size, FileFindings& findings);
+OldNodeSet readOldNodesFinding(std::FILE* in, std::uint64_t size, FileFindings& findings);
 
 // The damage of the data file `name` (found whatever the case of its name) read as a file of
 // `type`, walked in the memory of one record; empty when it cannot be read.

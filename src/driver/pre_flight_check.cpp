@@ -27,6 +27,8 @@ namespace zumgrade {
 namespace {
 
 // Reads the file with the run's own streamed reader, as the run will once the file is renamed.
+// The reader of an area or node file tells the findings too, so that the file is read once; they
+// count only when the read succeeded.
 void readAsTheRunWill(CheckedFile& file, const std::string& path)
 {
     const InputFile in = openForReading(path);
@@ -60,32 +62,36 @@ void readAsTheRunWill(CheckedFile& file, const std::string& path)
             break;
         }
         case FileKind::areas: {
-            const OldAreaSet areas = readOldAreaSet(in.get(), in.size());
+            const OldAreaSet areas = readOldAreasFinding(in.get(), in.size(), file.findings);
             file.keptRecords = areas.areas.size();
             file.keptEntries = keptLinkCount(areas);
             file.damage = areas.damage;
             break;
         }
         case FileKind::nodes: {
-            const OldNodeSet nodes = readOldNodeSet(in.get(), in.size());
+            const OldNodeSet nodes = readOldNodesFinding(in.get(), in.size(), file.findings);
             file.keptRecords = nodes.places.size();
             file.damage = nodes.damage;
             break;
         }
         }
     } catch (const std::bad_alloc&) {
+        file.findings = FileFindings{};
         file.readError = notEnoughMemory().reason();
         return;
     }
     if (const Outcome outcome = in.readOutcome(); !outcome) {
+        file.findings = FileFindings{};
         file.readError = outcome.reason();
         return;
     }
     file.read = true;
 }
 
-// A file that cannot be opened or read for this walk counts as one the run cannot read: the
-// check has no other sight of it.
+// The walk for the findings of a file that the run's reader did not give them for: a
+// configuration, a file of the new layout, and one that the reader could not read whole. A file
+// that cannot be opened or read for this walk counts as one the run cannot read: the check has no
+// other sight of it.
 void walkAsItStands(CheckedFile& file, const std::string& path)
 {
     const InputFile in = openForReading(path);
@@ -160,7 +166,9 @@ void checkFile(CheckedFile& file, std::optional<Layout> configLayout, std::strin
     if (file.kind == FileKind::config || file.layout == Layout::old110) {
         readAsTheRunWill(file, path);
     }
-    walkAsItStands(file, path);
+    if (!file.findings.walked) {
+        walkAsItStands(file, path);
+    }
 }
 
 // True when all three kept files stand, and beside each the new file that the run makes of it,

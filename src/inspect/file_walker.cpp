@@ -16,7 +16,7 @@ namespace zumgrade {
 
 namespace {
 
-std::string cutShort(std::string_view what, std::size_t held, std::size_t size)
+std::string cutShort(std::string_view what, std::uint64_t held, std::size_t size)
 {
     return std::string(what) + " cut short: " + std::to_string(held) + " of " + std::to_string(size) + " bytes";
 }
@@ -83,7 +83,7 @@ bool walkList(Reader& reader, std::string_view name, int keepSorted, std::string
         const std::uint64_t at = reader.offset();
         const int marker = reader.readByte();
         if (marker == EOF) {
-            sink.damage({at, record, number, "list cut short: the file ends before its end marker", 0});
+            sink.damage({at, record, number, listPieceReason(0), 0});
             whole = false;
             break;
         }
@@ -93,9 +93,7 @@ bool walkList(Reader& reader, std::string_view name, int keepSorted, std::string
         NetAddress address{};
         const std::size_t held = reader.read(&address, sizeof address);
         if (held < sizeof address) {
-            const std::string reason =
-                cutShort("list entry", held + 1, sizeof address + 1) + ", the list has no end marker";
-            sink.damage({at, record, number, reason, held + 1});
+            sink.damage({at, record, number, listPieceReason(held + 1), held + 1});
             whole = false;
             break;
         }
@@ -105,17 +103,12 @@ bool walkList(Reader& reader, std::string_view name, int keepSorted, std::string
     return whole;
 }
 
-// The end of a file of fixed-size records: none, or a piece that makes no whole record, which
-// would have been record `number` of kind `record`. A piece that holds the record's key whole is a
-// record cut short (the conversion of an old file keeps it), a shorter one stray bytes.
+// The end of a file of fixed-size records: a piece that makes no whole record, which would have
+// been record `number` of kind `record`.
 void reportPiece(std::uint64_t at, std::size_t held, std::size_t size, std::size_t keySize, std::string_view record,
                  std::size_t number, DumpSink& sink)
 {
-    const std::string what = std::string(record) + " record";
-    const std::string reason = held >= keySize && keySize < size
-                                   ? cutShort(what, held, size)
-                                   : std::to_string(held) + " bytes at the end make no whole " + what;
-    sink.damage({at, record, number, reason, held});
+    sink.damage({at, record, number, recordPieceReason(record, held, size, keySize), held});
 }
 
 template <typename Image>
@@ -221,6 +214,19 @@ WalkResult walkConfig(Reader& reader, DumpSink& sink)
 }
 
 }  // namespace
+
+std::string recordPieceReason(std::string_view record, std::uint64_t held, std::size_t size, std::size_t keySize)
+{
+    const std::string what = std::string(record) + " record";
+    return held >= keySize && keySize < size ? cutShort(what, held, size)
+                                             : std::to_string(held) + " bytes at the end make no whole " + what;
+}
+
+std::string listPieceReason(std::uint64_t held)
+{
+    return held == 0 ? "list cut short: the file ends before its end marker"
+                     : cutShort("list entry", held, 1 + sizeof(NetAddress)) + ", the list has no end marker";
+}
 
 std::string versionMismatch(Layout layout, int major, int minor)
 {

@@ -41,7 +41,7 @@ constexpr std::size_t recordsPerBlock = 4096;
 
 }  // namespace
 
-OldNodeSet readOldNodeSet(std::FILE* in, std::uint64_t fileSize)
+OldNodeSet readOldNodeSet(std::FILE* in, std::uint64_t fileSize, const RepeatedNodeSeen& repeated)
 {
     OldNodeSet kept;
     // Room for every record the file can hold, so that the records are never moved as they come;
@@ -77,10 +77,15 @@ OldNodeSet readOldNodeSet(std::FILE* in, std::uint64_t fileSize)
             }
             const std::size_t offset = i * sizeof(OldNodeRecord);
             const std::uint64_t key = keys[i];
+            const std::size_t held = std::min(sizeof(OldNodeRecord), got - offset);
             if (!addresses.isFirst(key, kept.places.size(), [&](std::size_t k) { return kept.places[k].key; })) {
+                if (repeated && held == sizeof(OldNodeRecord)) {
+                    NetAddress address{};
+                    std::memcpy(&address, chunk.get() + offset, sizeof address);
+                    repeated(kept.wholeRecords + i + 1, address);
+                }
                 continue;
             }
-            const std::size_t held = std::min(sizeof(OldNodeRecord), got - offset);
             OldNodeSet::OldBytes bytes;  // every byte set here, without clearing it first
             std::copy_n(chunk.get() + offset, held, bytes.begin());
             std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(held), bytes.end(), std::uint8_t{0});
@@ -88,6 +93,7 @@ OldNodeSet readOldNodeSet(std::FILE* in, std::uint64_t fileSize)
             kept.places.push_back({key, kept.places.size()});
             kept.lastHeld = held;
         }
+        kept.wholeRecords += got / sizeof(OldNodeRecord);
         if (got < chunkBytes) {
             const std::size_t piece = got % sizeof(OldNodeRecord);
             // A record cut short whose address came before is dropped, as bytes that make no record.
@@ -95,6 +101,9 @@ OldNodeSet readOldNodeSet(std::FILE* in, std::uint64_t fileSize)
                 kept.damage.recordsCutShort = 1;
             } else if (piece != 0) {
                 kept.damage.trailingBytes = piece;
+            }
+            if (piece != 0) {
+                kept.damagePlace = {kept.wholeRecords * sizeof(OldNodeRecord), kept.wholeRecords + 1, piece};
             }
             return kept;
         }

@@ -59,13 +59,20 @@ struct OldNodeSet {
     std::vector<OldBytes> old;  // in file order
     std::vector<Place> places;  // one per kept record; in address order once sorted
     std::size_t lastHeld = sizeof(OldNodeRecord);  // of the last kept record, which alone may be cut short
+    std::uint64_t wholeRecords = 0;  // in the file, repeats included
     InputDamage damage;
+    DamagePlace damagePlace;  // where `damage` lies, when there is any
 };
 
+// Told of each whole record that the reader drops because its address came before: the record's
+// number in the file (from 1) and its address.
+using RepeatedNodeSeen = std::function<void(std::uint64_t number, const NetAddress& address)>;
+
 // Reads the kept records of an old node file open for binary reading, from where it stands to its
-// end. `fileSize` (0 when unknown) makes room up front. May throw std::bad_alloc; the caller looks
+// end. `fileSize` (0 when unknown) makes room up front. `repeated`, when given, is told of every
+// repeat dropped, for a report of the file as it stands. May throw std::bad_alloc; the caller looks
 // at the stream's error state.
-OldNodeSet readOldNodeSet(std::FILE* in, std::uint64_t fileSize);
+OldNodeSet readOldNodeSet(std::FILE* in, std::uint64_t fileSize, const RepeatedNodeSeen& repeated = {});
 // The same from "zumek.n11", with what became of the reading in `report` as loadOldNodeDatabase
 // tells it; empty on any failure.
 OldNodeSet readOldNodeSet(ReadReport& report);

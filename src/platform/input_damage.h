@@ -15,4 +15,12 @@ struct InputDamage {
     bool any() const { return fixedPartCutShort || recordsCutShort != 0 || listCutShort || trailingBytes != 0; }
 };
 
+// Where a streamed reader of records met its damage, for a report that names the place: such a
+// reader meets at most one, the end of the file inside a record or inside a list.
+struct DamagePlace {
+    std::uint64_t offset = 0;  // where the piece of a record, or of a list entry, starts
+    std::uint64_t number = 0;  // of the record cut short (or that the piece would have been), from 1
+    std::uint64_t bytes = 0;   // of the piece; 0 for a list that lacks only its end marker
+};
+
 }  // namespace zumgrade

@@ -33,7 +33,13 @@ public:
         return std::min(count, end_ - begin_);
     }
     const std::uint8_t* data() const { return buffer_.get() + begin_; }
-    void skip(std::size_t count) { begin_ += count; }
+    void skip(std::size_t count)
+    {
+        begin_ += count;
+        offset_ += count;
+    }
+    // Of the first byte in view, counted from where the stream stood when the window was made.
+    std::uint64_t offset() const { return offset_; }
 
 private:
     static constexpr std::size_t size = std::size_t{1} << 20;
@@ -42,6 +48,7 @@ private:
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
+    std::uint64_t offset_ = 0;
     bool ended_ = false;
 };
 
