@@ -7,7 +7,6 @@
 #include "config/config_record.h"
 #include "platform/atomic_file.h"
 #include "platform/data_file.h"
-#include "screen/text_output.h"
 
 namespace zumgrade {
 
@@ -44,23 +43,23 @@ Outcome versionRefused() { return Outcome::failure(EPROTO, "the configuration is
 
 }  // namespace
 
-Outcome writeConfig(const NewFilePlace& place)
+ConfigWritten writeConfig(const NewFilePlace& place)
 {
     AtomicFileWriter writer(configFileName, place);
     if (!writer.ok()) {
-        reportError("Unable to open configuration file, zumek.cfg\n");
-        return writer.outcome();
+        return {writer.outcome(), false};
     }
     // A failed write is not committed: the writer removes its temporary file and the old file stays.
-    if (!writeContent(globalConfig(), writer.stream()) || !writer.commit()) {
-        return writer.outcome();
+    if (!writeContent(globalConfig(), writer.stream())) {
+        writer.abandon();
+        return {writer.outcome(), true};
     }
-    return Outcome::success();
+    return {writer.commit(), true};
 }
 
 bool writeConfig()
 {
-    return writeConfig(NewFilePlace{}).ok();
+    return writeConfig(NewFilePlace{}).outcome.ok();
 }
 
 bool writeConfigTo(ConfigRecord& config, std::FILE* out)

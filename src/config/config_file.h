@@ -17,13 +17,21 @@ namespace zumgrade {
 inline constexpr const char* configFileName = "zumek.cfg";
 
 // Writes the configuration record to zumek.cfg, all or nothing. True when the whole file was
-// written and put in place; on failure whatever stood under the name before is left as it was. A
-// file that cannot be created is also reported as "Unable to open configuration file, zumek.cfg".
+// written and put in place; on failure whatever stood under the name before is left as it was.
+// Prints nothing: a caller that tells the user uses the form below.
 bool writeConfig();
 
-// The same, with the system's reason on failure; `place` names the old file that the new one
-// replaces (see AtomicFileWriter).
-Outcome writeConfig(const NewFilePlace& place);
+// How a write of zumek.cfg ended: success, or the first failure with the system's reason; and
+// whether the new file could be created at all (the failure that the program tells as "Unable to
+// open configuration file, zumek.cfg").
+struct [[nodiscard]] ConfigWritten {
+    Outcome outcome;
+    bool created = false;
+};
+
+// The same, telling how it ended; `place` names the old file that the new one replaces (see
+// AtomicFileWriter).
+ConfigWritten writeConfig(const NewFilePlace& place);
 
 // Writes `config` as the file holds it to a stream open for binary writing; the caller closes it.
 // False at the first write that fails.

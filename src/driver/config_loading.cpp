@@ -1,5 +1,7 @@
 #include "driver/config_loading.h"
 
+#include <utility>
+
 #include "platform/console_key.h"
 #include "screen/text_output.h"
 
@@ -18,6 +20,15 @@ Result<ConfigLoad> loadConfigAsking()
         reportError("Error reading configuration file\n");
     }
     return loaded;
+}
+
+Outcome writeConfigTelling(const NewFilePlace& place)
+{
+    ConfigWritten written = writeConfig(place);
+    if (!written.created) {
+        reportError("Unable to open configuration file, zumek.cfg\n");
+    }
+    return std::move(written.outcome);
 }
 
 std::string oldConfigNotLoadedLine(const ReadReport& report, const OldConfigRead& read)

@@ -18,6 +18,11 @@ namespace zumgrade {
 // statusConfigRefused.
 Result<ConfigLoad> loadConfigAsking();
 
+// Writes zumek.cfg as writeConfig does, telling the user through reportError (in the current
+// window) "Unable to open configuration file, zumek.cfg" when the new file cannot be created.
+// Success, or the failure with the system's reason.
+Outcome writeConfigTelling(const NewFilePlace& place);
+
 // The run's line on standard output when the old configuration was not loaded, from what
 // readOldConfig gave: that it could not be opened, why it could not be read, or its version
 // numbers as the new record would carry them (the minor number plus one). Empty when it was

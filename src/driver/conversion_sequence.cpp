@@ -77,7 +77,7 @@ ExitStatus convertConfiguration(const std::string& name)
         return statusConfigNotLoaded;
     }
     warnAboutDamage("ZUMEK.C11", FileKind::config, read.damage);
-    if (const Outcome written = writeConfig(NewFilePlace{name, read.source}); !written) {
+    if (const Outcome written = writeConfigTelling(NewFilePlace{name, read.source}); !written) {
         return cannotWrite("ZUMEK.CFG", written.reason());
     }
     return statusSuccess;
@@ -111,9 +111,10 @@ ExitStatus writeAreaFile(const std::string& name, NewAreaFile& written)
             sortOldAreaSet(written.areas);
         }
         const ProgressTask writing(name, "writing");
-        // After a failed write nothing is committed; the writer then removes its temporary file.
+        // After a failed write nothing is committed: the writer removes its temporary file.
         if (!file.ok() || !writeConvertedAreas(written.areas, file.stream(), [&] { file.startWriteback(); })) {
-            return cannotWrite("ZUMEK.ARE", file.commit().reason());
+            file.abandon();
+            return cannotWrite("ZUMEK.ARE", file.error());
         }
     } catch (const std::bad_alloc&) {
         return cannotRead("ZUMEK.A11", notEnoughMemory());
@@ -224,13 +225,16 @@ ExitStatus commitNodeFile(const std::string& name, const OldNodeFile& old, NewNo
         return cannotRead("ZUMEK.N11", written.read);
     }
     warnAboutDamage("ZUMEK.N11", FileKind::nodes, written.damage);
-    // After a failed write the commit only removes the temporary file and keeps the reason.
+    if (!written.written) {
+        written.file->abandon();  // removes the temporary file and keeps the reason
+        return cannotWrite("ZUMEK.NOD", written.file->error());
+    }
     bool committed = false;
     {
         const ProgressTask syncing(name, "syncing to disk");
         committed = written.file->commit().ok();
     }
-    if (!committed || !written.written) {
+    if (!committed) {
         return cannotWrite("ZUMEK.NOD", written.file->error());
     }
     return statusSuccess;

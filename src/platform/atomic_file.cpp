@@ -219,6 +219,14 @@ void AtomicFileWriter::fail(int err)
     }
 }
 
+void AtomicFileWriter::abandon()
+{
+    discard();
+    if (outcome().ok()) {
+        fail(ECANCELED);
+    }
+}
+
 void AtomicFileWriter::discard()
 {
     writeback_.reset();  // before its file is closed

@@ -73,8 +73,12 @@ public:
 
     // Makes the written content the file's: success, or the first failure (an earlier failed write
     // on stream() included), with the system's reason. After a failure nothing of the new file is
-    // left, so a writer that gives up after a failed write commits to clean up.
+    // left.
     Outcome commit();
+
+    // Gives the new file up, for a writer whose write failed: the temporary file is removed and
+    // outcome() keeps the first failure (ECANCELED when there was none). Nothing is put in place.
+    void abandon();
 
     // Success while all is well; else the first failure. A write on stream() that failed counts
     // from the moment it failed.

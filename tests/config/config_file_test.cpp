@@ -111,7 +111,7 @@ TEST(ConfigFile, WrittenConfigurationLoadsBackByteForByte)
         }
         globalConfig().items = items;
 
-        const Outcome outcome = writeConfig(NewFilePlace{});
+        const Outcome outcome = writeConfig(NewFilePlace{}).outcome;
         ASSERT_TRUE(outcome.ok()) << outcome.reason();
         EXPECT_EQ(directoryEntries(), std::vector<std::string>{"ZUMEK.CFG"});
 
@@ -249,7 +249,7 @@ TEST(ConfigFile, OtherVersionIsLoadedOnlyWhenTheCallerGoesOn)
 {
     limitFileSize(3000);
     globalConfig() = freshConfig();
-    const Outcome written = writeConfig(NewFilePlace{});
+    const Outcome written = writeConfig(NewFilePlace{}).outcome;
     const bool intact = readFileBytes("zumek.cfg") == before &&
                         directoryEntries() == std::vector<std::string>{"zumek.cfg"};
     std::exit(!written.ok() && !written.reason().empty() && intact ? 0 : 1);
@@ -266,35 +266,14 @@ TEST(ConfigFileDeathTest, FailedWriteKeepsTheOldFileAndSaysWhy)
 TEST(ConfigFile, WriteFailuresAreReportedWithTheSystemsReason)
 {
     globalConfig() = freshConfig();
-    {
-        // The name is taken by a directory: the new file cannot be put in its place.
-        ScratchDir dir;
-        std::filesystem::create_directory("zumek.cfg");
+    forEachWriteFailure([](bool created) {
         MessageWindow window;
-        const Outcome written = writeConfig(NewFilePlace{});
-        EXPECT_FALSE(written.ok());
-        EXPECT_FALSE(written.reason().empty());
-        EXPECT_EQ(window.text(), "\n\n\n\n\n\n");  // a failure after creation tells only the caller
-        EXPECT_TRUE(std::filesystem::is_directory("zumek.cfg"));
-        EXPECT_EQ(directoryEntries(), std::vector<std::string>{"zumek.cfg"});
-    }
-    {
-        // The current directory is gone: the file cannot be created at all, which is also shown.
-        // Some file systems (tmpfs, overlayfs) still make an unnamed file in a removed directory;
-        // its open fails here as it does on the others, with ENOENT.
-        ScratchDir dir;
-        std::filesystem::create_directory("gone");
-        ASSERT_EQ(chdir("gone"), 0);
-        ASSERT_EQ(rmdir("../gone"), 0);
-        MessageWindow window;
-        fs::failCall(fs::Call::openUnnamed, 1, ENOENT, ~0u);
-        const Outcome written = writeConfig(NewFilePlace{});
-        fs::resetFaults();
-        EXPECT_FALSE(written.ok());
-        EXPECT_FALSE(written.reason().empty());
-        EXPECT_EQ(window.text(), "Unable to open configuration file, zumek.cfg\n\n\n\n\n\n");
-        ASSERT_EQ(chdir(dir.path().c_str()), 0);
-    }
+        const ConfigWritten written = writeConfig(NewFilePlace{});
+        EXPECT_FALSE(written.outcome.ok());
+        EXPECT_FALSE(written.outcome.reason().empty());
+        EXPECT_EQ(written.created, created);
+        EXPECT_EQ(window.text(), "\n\n\n\n\n\n");  // the caller tells the user
+    });
 }
 
 }  // namespace

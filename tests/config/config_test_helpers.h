@@ -4,16 +4,21 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "address/address_list.h"
 #include "address/net_address.h"
 #include "config/config_record.h"
+#include "platform/file_system.h"
 #include "screen/screen_buffer.h"
 #include "screen/screen_testing.h"
 #include "screen/window.h"
@@ -164,5 +169,32 @@ private:
     Window window_;
     ScopedScreenState screen_;  // taken down before the window goes
 };
+
+// The two ways a write of zumek.cfg fails, each in a scratch directory of its own: the name taken
+// by a directory, so that the new file cannot be put in place, and a current directory that is
+// gone, so that the file cannot even be created. `attempt(created)` writes and looks at the
+// outcome, `created` telling which of the two it meets; afterwards the name is still a directory.
+inline void forEachWriteFailure(const std::function<void(bool created)>& attempt)
+{
+    {
+        ScratchDir dir;
+        std::filesystem::create_directory("zumek.cfg");
+        attempt(true);
+        EXPECT_TRUE(std::filesystem::is_directory("zumek.cfg"));
+        EXPECT_EQ(directoryEntries(), std::vector<std::string>{"zumek.cfg"});
+    }
+    {
+        // Some file systems (tmpfs, overlayfs) still make an unnamed file in a removed directory;
+        // its open fails here as it does on the others, with ENOENT.
+        ScratchDir dir;
+        std::filesystem::create_directory("gone");
+        ASSERT_EQ(chdir("gone"), 0);
+        ASSERT_EQ(rmdir("../gone"), 0);
+        fs::failCall(fs::Call::openUnnamed, 1, ENOENT, ~0u);
+        attempt(false);
+        fs::resetFaults();
+        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    }
+}
 
 }  // namespace zumgrade::test

@@ -132,6 +132,20 @@ TEST(ConfigLoading, VersionQuestionReadsOneKeyFromATerminalWithoutEcho)
 }
 
 // The run's line when the old configuration was not loaded, from what its reader gave.
+// A new file that cannot be created is also shown in the window; a failure after that only
+// returns its reason.
+TEST(ConfigLoading, AConfigurationThatCannotBeCreatedIsShown)
+{
+    globalConfig() = freshConfig();
+    forEachWriteFailure([](bool created) {
+        MessageWindow window;
+        const Outcome written = writeConfigTelling(NewFilePlace{});
+        EXPECT_FALSE(written.ok());
+        EXPECT_FALSE(written.reason().empty());
+        EXPECT_EQ(window.text(), std::string(created ? "\n" : "Unable to open configuration file, zumek.cfg\n") + "\n\n\n\n\n");
+    });
+}
+
 TEST(ConfigLoading, OldConfigNotLoadedLineTellsWhy)
 {
     const auto numbers = [](int major, int minor, bool fits = false) {

@@ -270,22 +270,42 @@ int inChildWithFileSizeLimit(rlim_t limit, Body body)
     });
 }
 
+// Committed or abandoned after a write that failed, the writer keeps the write's reason.
 TEST(AtomicFileWriter, AFailedWriteIsReportedAndLeavesTheOldFileAndNoTemporary)
 {
+    for (const bool abandoned : {false, true}) {
+        SCOPED_TRACE(abandoned ? "abandoned" : "committed");
+        ScratchDir dir;
+        writeFileBytes("zumek.are", someBytes);
+        const int status = inChildWithFileSizeLimit(1000, [abandoned] {
+            AtomicFileWriter writer("zumek.are");
+            std::vector<std::uint8_t> big(100000, 0x55);
+            writeAll(writer, big);
+            if (abandoned) {
+                writer.abandon();
+            } else if (writer.commit()) {
+                return 10;
+            }
+            return writer.error() == "File too large" ? 0 : 11;
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(directoryEntries(), Names{"zumek.are"});
+        EXPECT_EQ(readFileBytes("zumek.are"), someBytes);
+    }
+}
+
+// Abandoned with nothing wrong, a new file is not put in place either, and the writer says so.
+TEST(AtomicFileWriter, AnAbandonedFileIsNeverPutInPlace)
+{
     ScratchDir dir;
-    writeFileBytes("zumek.are", someBytes);
-    const int status = inChildWithFileSizeLimit(1000, [] {
-        AtomicFileWriter writer("zumek.are");
-        std::vector<std::uint8_t> big(100000, 0x55);
-        writeAll(writer, big);
-        if (writer.commit()) {
-            return 10;
-        }
-        return writer.error() == "File too large" ? 0 : 11;
-    });
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(directoryEntries(), Names{"zumek.are"});
-    EXPECT_EQ(readFileBytes("zumek.are"), someBytes);
+    AtomicFileWriter writer("zumek.nod");
+    ASSERT_TRUE(writer.ok());
+    writeAll(writer, someBytes);
+    writer.abandon();
+    EXPECT_FALSE(writer.ok());
+    EXPECT_EQ(writer.outcome().errorNumber(), ECANCELED);
+    EXPECT_FALSE(writer.commit());
+    EXPECT_TRUE(directoryEntries().empty());
 }
 
 // The new file gets the permission bits of the file it replaces and never a set-id or sticky bit,
