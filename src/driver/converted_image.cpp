@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <new>
 
 #include "areas/old_area_set.h"
 #include "config/config_file.h"
 #include "config/old_config.h"
+#include "downgrade/downgraded_file.h"
 #include "nodes/old_node_database.h"
 #include "platform/progress_line.h"
 
@@ -107,8 +109,14 @@ ConfigRecord convertedConfig(const InputFile& old)
     return config;
 }
 
-ConversionComparison compareWithConversion(FileKind kind, const InputFile& old, const InputFile& standing,
-                                           std::uint8_t flavour)
+namespace {
+
+// Writes into a stream that compares each byte with `standing` what `write` makes, and tells
+// what the comparison found. `sources` are the files `write` reads, whose read failures count
+// as failures of the conversion.
+template <typename Write>
+ConversionComparison compareWritten(const InputFile& standing, std::initializer_list<const InputFile*> sources,
+                                    Write write)
 {
     ConversionComparison found;
     try {
@@ -118,17 +126,41 @@ ConversionComparison compareWithConversion(FileKind kind, const InputFile& old, 
             found.converting = notEnoughMemory();  // the stream's own memory
             return found;
         }
-        const bool written = convertInto(kind, old, out->get(), flavour);
+        const bool written = write(out->get(), found);
         found.same = out->sameToTheEnd(written);
     } catch (const std::bad_alloc&) {
         found.converting = notEnoughMemory();
     }
-    if (!old.readOutcome()) {
-        found.converting = old.readOutcome();
+    for (const InputFile* source : sources) {
+        if (source != nullptr && !source->readOutcome()) {
+            found.converting = source->readOutcome();
+        }
     }
     found.reading = standing.readOutcome();
     found.same = found.same && found.converting && found.reading;
     return found;
+}
+
+}  // namespace
+
+ConversionComparison compareWithConversion(FileKind kind, const InputFile& old, const InputFile& standing,
+                                           std::uint8_t flavour)
+{
+    return compareWritten(standing, {&old}, [&](std::FILE* out, ConversionComparison&) {
+        return convertInto(kind, old, out, flavour);
+    });
+}
+
+ConversionComparison compareWithDowngrade(FileKind kind, const InputFile& current, const InputFile* kept110,
+                                          const InputFile& standing, std::uint8_t flavour)
+{
+    return compareWritten(standing, {&current, kept110}, [&](std::FILE* out, ConversionComparison& found) {
+        const DowngradeOutcome downgraded = downgradeFile(kind, current, kept110, flavour, out, [](const FieldLoss&) {});
+        if (!downgraded.read) {
+            found.converting = downgraded.read;
+        }
+        return downgraded.written && downgraded.read;
+    });
 }
 
 std::uint8_t flavourOfConversion(const std::string& keptConfig)

@@ -21,6 +21,7 @@ ConfigRecord convertedConfig(const InputFile& old);
 struct ConversionComparison {
     bool same = false;   // the file holds exactly the bytes the run writes
     Outcome converting;  // a failure to read the old file, or too little memory for its conversion
+    std::string convertingWhat;  // the file that `converting` failed on, when not the old one
     Outcome reading;     // a failure to read the file compared
 };
 
@@ -30,6 +31,14 @@ struct ConversionComparison {
 // configuration of another version has no conversion: no file is the same.
 ConversionComparison compareWithConversion(FileKind kind, const InputFile& old, const InputFile& standing,
                                            std::uint8_t flavour);
+
+// Downgrades the 1.22P file of `kind` open as `current` (at its start) as the downgrade does, with
+// the kept 1.10 file `kept110` (at its start; null when none stands), and compares the bytes the
+// downgrade would write with those of `standing` (at its start). `flavour` is that of the 1.22P
+// configuration (flavourOfCurrentConfig). A configuration of another version has no downgrade:
+// no file is the same.
+ConversionComparison compareWithDowngrade(FileKind kind, const InputFile& current, const InputFile* kept110,
+                                          const InputFile& standing, std::uint8_t flavour);
 
 // The flavour letter that the run gives new node records when it converts the old configuration
 // `keptConfig` (found without regard to case); 0 when it cannot be read.

@@ -12,6 +12,7 @@
 #include "driver/converted_image.h"
 #include "driver/restore_plan.h"
 #include "driver/stop_reasons.h"
+#include "downgrade/downgraded_file.h"
 #include "platform/data_file.h"
 #include "platform/directory_lock.h"
 #include "platform/directory_updates.h"
@@ -59,7 +60,7 @@ private:
 // removed, and only while the name still stands for it.
 struct HeldFile {
     std::string privateName;
-    std::string keptName;  // the 1.10 file it is the conversion of
+    std::string keptName;  // the kept file it was made from
     InputFile file;
 };
 
@@ -71,10 +72,18 @@ void tell(const Refusal& refusal, const char* state)
     }
 }
 
-Refusal notTheConversion(const std::string& name, const std::string& keptName)
+// Who made the files that a restore in `direction` takes away.
+std::string maker(RestoreDirection direction)
 {
-    return {name + " is not what the run made of " + keptName + ": it was changed after the run, or was not written by it",
-            "if the 1.10 file is what you want, move " + name + " away, then run `zumgrade --restore` again"};
+    return direction == RestoreDirection::upgraded ? "the run" : "the downgrade";
+}
+
+Refusal notTheConversion(const std::string& name, const std::string& keptName, RestoreDirection direction)
+{
+    const std::string layout = direction == RestoreDirection::upgraded ? "1.10" : "1.22P";
+    return {name + " is not what " + maker(direction) + " made of " + keptName + ": it was changed after " +
+                maker(direction) + ", or was not written by it",
+            "if the " + layout + " file is what you want, move " + name + " away, then run `zumgrade --restore` again"};
 }
 
 // One restore, from its plan: each step in its order, and what it takes to undo them.
@@ -86,7 +95,8 @@ public:
 
 private:
     bool removeSecondNames();
-    std::optional<Refusal> convertConfig();
+    std::optional<Refusal> findFlavour();
+    ConversionComparison compare(const RestoreFile& file, const InputFile& kept, const InputFile& held);
     std::optional<Refusal> holdNewFile(const RestoreFile& file);
     std::optional<Refusal> renameKeptFiles();
     bool removeTemporaryFiles();
@@ -96,7 +106,9 @@ private:
 
     RestorePlan plan_;
     RenameLog renames_;
-    std::uint8_t flavour_ = 0;  // of the configuration converted: the nodes' conversion takes it
+    // The flavour letter that the nodes' conversion takes: that of the configuration converted,
+    // or after a downgrade that of the 1.22P configuration.
+    std::uint8_t flavour_ = 0;
     std::vector<HeldFile> held_;
     bool leftSomething_ = false;  // a file held by an earlier restore was left in place: status 1
 };
@@ -134,8 +146,9 @@ bool Restore::removeSecondNames()
     return true;
 }
 
-// The run's configuration, made again from the 1.10 file: the nodes take their flavour from it.
-std::optional<Refusal> Restore::convertConfig()
+// The flavour letter of new node records: from the run's configuration, made again from the 1.10
+// file, or after a downgrade from the 1.22P configuration itself.
+std::optional<Refusal> Restore::findFlavour()
 {
     const RestoreFile& config = plan_.files[0];
     const std::string& oldName = config.kept.empty() ? config.current : config.kept;
@@ -149,7 +162,8 @@ std::optional<Refusal> Restore::convertConfig()
     {
         const ProgressTask converting(oldName, "reading", old.size());
         // A configuration of another version converts to no file: its comparison tells that.
-        flavour_ = configuredFlavour(convertedConfig(old));
+        flavour_ = plan_.direction == RestoreDirection::upgraded ? configuredFlavour(convertedConfig(old))
+                                                                 : flavourOfCurrentConfig(old);
     }
     if (const Outcome read = old.readOutcome(); !read) {
         return Refusal{"cannot read " + oldName + ": " + read.reason(), ""};
@@ -157,9 +171,33 @@ std::optional<Refusal> Restore::convertConfig()
     return std::nullopt;
 }
 
+// Compares the file held with what the run (or the downgrade) makes of the kept file open as
+// `kept`; after a downgrade, the 1.10 file that the run kept is read beside it as it stands.
+ConversionComparison Restore::compare(const RestoreFile& file, const InputFile& kept, const InputFile& held)
+{
+    if (plan_.direction == RestoreDirection::upgraded) {
+        return compareWithConversion(file.kind, kept, held, flavour_);
+    }
+    if (file.kept110.empty()) {
+        return compareWithDowngrade(file.kind, kept, nullptr, held, flavour_);
+    }
+    const InputFile kept110 = openFileForReading(file.kept110);
+    if (!kept110) {
+        ConversionComparison failed;
+        failed.converting = kept110.openOutcome();
+        failed.convertingWhat = file.kept110;
+        return failed;
+    }
+    ConversionComparison compared = compareWithDowngrade(file.kind, kept, &kept110, held, flavour_);
+    if (!kept110.readOutcome()) {
+        compared.convertingWhat = file.kept110;
+    }
+    return compared;
+}
+
 // Moves the new file of `file` aside under its private name (where no earlier restore did so),
-// and compares the file it holds with the conversion of the 1.10 file. A file that differs goes
-// back under its name and stops the restore; one left by an earlier restore beside a 1.10 file
+// and compares the file it holds with what was made of the kept file. A file that differs goes
+// back under its name and stops the restore; one left by an earlier restore beside a kept file
 // already back in place is only left where it is.
 std::optional<Refusal> Restore::holdNewFile(const RestoreFile& file)
 {
@@ -168,7 +206,7 @@ std::optional<Refusal> Restore::holdNewFile(const RestoreFile& file)
         return std::nullopt;
     }
     const std::string& oldName = file.kept.empty() ? file.current : file.kept;
-    HeldFile held{newFileStands ? asideNameFor(file.current) : file.aside, oldName, {}};
+    HeldFile held{newFileStands ? asideNameFor(file.current, plan_.direction) : file.aside, oldName, {}};
     if (newFileStands) {
         held.file = openFileForReading(file.current);
         if (!held.file) {
@@ -199,14 +237,17 @@ std::optional<Refusal> Restore::holdNewFile(const RestoreFile& file)
     ConversionComparison compared;
     {
         const ProgressTask comparing(oldName, "reading, to compare with " + held.privateName, old.size());
-        compared = compareWithConversion(file.kind, old, held.file, flavour_);
+        compared = compare(file, old, held.file);
     }
     if (!compared.converting) {
-        return Refusal{"cannot read " + oldName + ": " + compared.converting.reason(), ""};
+        return Refusal{"cannot read " + (compared.convertingWhat.empty() ? oldName : compared.convertingWhat) + ": " +
+                           compared.converting.reason(),
+                       ""};
     }
     if (!compared.reading) {
-        return Refusal{"cannot compare " + held.privateName + " with the conversion of " + oldName + ": " +
-                           compared.reading.reason(),
+        return Refusal{"cannot compare " + held.privateName + " with " +
+                           (plan_.direction == RestoreDirection::upgraded ? "the conversion" : "the downgrade") + " of " +
+                           oldName + ": " + compared.reading.reason(),
                        ""};
     }
     if (compared.same) {
@@ -214,13 +255,13 @@ std::optional<Refusal> Restore::holdNewFile(const RestoreFile& file)
         return std::nullopt;
     }
     if (newFileStands) {
-        return notTheConversion(file.current, oldName);  // the undo puts it back
+        return notTheConversion(file.current, oldName, plan_.direction);  // the undo puts it back
     }
     if (!file.kept.empty()) {
-        return notTheConversion(file.target(), oldName);  // held by an earlier restore: stop() puts it back
+        return notTheConversion(file.target(), oldName, plan_.direction);  // held by an earlier restore: stop() puts it back
     }
-    std::fprintf(stderr, "zumgrade: %s, moved aside by an earlier restore, is not what the run made of %s; it was left in place\n",
-                 file.aside.c_str(), oldName.c_str());
+    std::fprintf(stderr, "zumgrade: %s, moved aside by an earlier restore, is not what %s made of %s; it was left in place\n",
+                 file.aside.c_str(), maker(plan_.direction).c_str(), oldName.c_str());
     leftSomething_ = true;
     return std::nullopt;
 }
@@ -273,7 +314,8 @@ bool Restore::removeHeldFiles()
             removedAll = false;
             continue;
         }
-        std::printf("  Removing %s, the conversion of %s\n", held.privateName.c_str(), held.keptName.c_str());
+        std::printf("  Removing %s, the %s of %s\n", held.privateName.c_str(),
+                    plan_.direction == RestoreDirection::upgraded ? "conversion" : "downgrade", held.keptName.c_str());
         if (const Outcome removed = removeFile(held.privateName); !removed) {
             std::fprintf(stderr, "zumgrade: cannot remove %s: %s\n", held.privateName.c_str(), removed.reason().c_str());
             removedAll = false;
@@ -308,7 +350,7 @@ ExitStatus Restore::run()
     const bool comparing = std::any_of(plan_.files.begin(), plan_.files.end(), [](const RestoreFile& f) {
         return !f.aside.empty() || (!f.kept.empty() && !f.current.empty());
     });
-    if (auto refusal = comparing ? convertConfig() : std::nullopt) {
+    if (auto refusal = comparing ? findFlavour() : std::nullopt) {
         return stop(*refusal);
     }
     for (const RestoreFile& file : plan_.files) {
@@ -331,7 +373,8 @@ ExitStatus Restore::run()
     if (const Outcome synced = syncDirectory("."); !synced) {
         std::fprintf(stderr, "zumgrade: warning: the directory could not be synced to disk: %s\n", synced.reason().c_str());
     }
-    std::printf("\n  The 1.10 files are back under their names\n\n");
+    std::printf("\n  The %s files are back under their names\n\n",
+                plan_.direction == RestoreDirection::upgraded ? "1.10" : "1.22P");
     if (!temporariesRemoved || !heldRemoved || leftSomething_) {
         std::fprintf(stderr, "zumgrade: the files named above are left; `zumgrade --restore` tries again to remove ours\n");
         return statusNotRestored;

@@ -8,6 +8,7 @@
 
 #include "driver/stop_reasons.h"
 #include "format/data_files.h"
+#include "format/identify_layout.h"
 #include "platform/case_blind_names.h"
 #include "platform/directory_listing.h"
 #include "platform/file_system.h"
@@ -16,14 +17,36 @@
 namespace zumgrade {
 namespace {
 
-constexpr std::string_view asidePrefix = ".zumgrade-restoring-";
+// Neither prefix is followed by a data file's name directly, so no private name is taken for one
+// of the run's temporary names.
+constexpr std::string_view upgradedAsidePrefix = ".zumgrade-restoring-";
+constexpr std::string_view downgradedAsidePrefix = ".zumgrade-restoring-downgraded-";
+
+constexpr std::string_view asidePrefix(RestoreDirection direction)
+{
+    return direction == RestoreDirection::upgraded ? upgradedAsidePrefix : downgradedAsidePrefix;
+}
 
 const std::string_view restoreAgain = "then run `zumgrade --restore` again";
 
-// True when `name` is the private name of a new file `dataFile` (any case) that a restore holds.
-bool isAsideNameOf(std::string_view name, std::string_view dataFile)
+// True when `name` is the private name of a file `dataFile` (any case) that a restore going in
+// `direction` holds.
+bool isAsideNameOf(std::string_view name, std::string_view dataFile, RestoreDirection direction)
 {
-    return name.starts_with(asidePrefix) && equalIgnoringCase(name.substr(asidePrefix.size()), dataFile);
+    const std::string_view prefix = asidePrefix(direction);
+    return name.starts_with(prefix) && equalIgnoringCase(name.substr(prefix.size()), dataFile);
+}
+
+bool isAnyAsideName(std::string_view name, RestoreDirection direction)
+{
+    return std::any_of(dataFiles.begin(), dataFiles.end(),
+                       [&](const DataFile& file) { return isAsideNameOf(name, file.name, direction); });
+}
+
+// The layout of the files that go back in `direction`, as the user is told of them.
+std::string keptLayout(RestoreDirection direction)
+{
+    return std::string(layoutName(direction == RestoreDirection::upgraded ? keptNameLayout : downgradeKeptNameLayout));
 }
 
 // The one name among `names`, or why there is more than one.
@@ -54,15 +77,20 @@ std::optional<Refusal> dropSecondName(RestoreFile& file, const std::string& a, s
     return std::nullopt;
 }
 
-std::optional<Refusal> findNames(RestoreFile& file, const std::vector<std::string>& names)
+std::optional<Refusal> findNames(RestoreFile& file, const std::vector<std::string>& names, RestoreDirection direction)
 {
     std::vector<std::string> asides;
     std::copy_if(names.begin(), names.end(), std::back_inserter(asides),
-                 [&file](const std::string& name) { return isAsideNameOf(name, file.name); });
+                 [&](const std::string& name) { return isAsideNameOf(name, file.name, direction); });
     for (const auto& [found, picked] : {std::pair{namesMatching(names, file.keptName), &file.kept},
                                          std::pair{namesMatching(names, file.name), &file.current},
                                          std::pair{asides, &file.aside}}) {
         if (auto refusal = pickOne(found, *picked)) {
+            return refusal;
+        }
+    }
+    if (direction == RestoreDirection::downgraded) {
+        if (auto refusal = pickOne(namesMatching(names, dataFile(file.kind).keptName), file.kept110)) {
             return refusal;
         }
     }
@@ -82,32 +110,71 @@ std::optional<Refusal> findNames(RestoreFile& file, const std::vector<std::strin
         }
         if (!S_ISREG(info.st_mode)) {
             return Refusal{file.kept + " is not a regular file",
-                           "put the kept 1.10 file itself under that name (a symlink to it will do), " + std::string(restoreAgain)};
+                           "put the kept " + keptLayout(direction) + " file itself under that name (a symlink to it will do), " +
+                               std::string(restoreAgain)};
         }
         if (!file.current.empty() && !file.aside.empty()) {
             return Refusal{file.current + " and " + file.aside + " both stand beside " + file.kept
-                               + ", and only one of them can be the run's new file",
+                               + ", and only one of them can be the " +
+                               (direction == RestoreDirection::upgraded ? "run's new file" : "file the downgrade wrote"),
                            "move the one you made away, " + std::string(restoreAgain)};
         }
     }
     return std::nullopt;
 }
 
-Refusal keptFileMissing(const RestoreFile& file)
+Refusal keptFileMissing(const RestoreFile& file, RestoreDirection direction)
 {
+    const bool upgraded = direction == RestoreDirection::upgraded;
     return Refusal{std::string(file.keptName) + " is missing: "
                        + (file.current.empty() ? "no " + std::string(file.name) + " stands either"
-                                               : "the run's new files stand here, so " + file.current
-                                                     + " may be one of them, and it would stay among the 1.10 files"),
-                   std::string("put the kept 1.10 ") + file.keptName + " back (from a backup, say), "
+                                               : (upgraded ? "the run's new files" : "the files the downgrade wrote")
+                                                     + std::string(" stand here, so ") + file.current
+                                                     + " may be one of them, and it would stay among the " + keptLayout(direction) +
+                                                     " files"),
+                   "put the kept " + keptLayout(direction) + " " + file.keptName + " back (from a backup, say), "
                        + std::string(restoreAgain) + "; or keep the directory as it is"};
+}
+
+// Which way the restore goes: see planRestore.
+std::optional<Refusal> findDirection(const std::vector<std::string>& names, RestoreDirection& direction)
+{
+    const auto anyAside = [&names](RestoreDirection way) {
+        return std::any_of(names.begin(), names.end(), [way](const std::string& name) { return isAnyAsideName(name, way); });
+    };
+    const bool heldAfterRun = anyAside(RestoreDirection::upgraded);
+    const bool heldAfterDowngrade = anyAside(RestoreDirection::downgraded);
+    if (heldAfterRun && heldAfterDowngrade) {
+        return Refusal{"files held aside by restores of both directions stand here (" + std::string(upgradedAsidePrefix) +
+                           "NAME and " + std::string(downgradedAsidePrefix) + "NAME)",
+                       "keep those of the restore you want finished, move the others away, " + std::string(restoreAgain)};
+    }
+    direction = heldAfterDowngrade ? RestoreDirection::downgraded : RestoreDirection::upgraded;
+    const DataFile& config = dataFile(FileKind::config);
+    if (heldAfterRun || heldAfterDowngrade || namesMatching(names, config.downgradeKeptName).empty()) {
+        return std::nullopt;
+    }
+    const std::vector<std::string> configs = namesMatching(names, config.name);
+    if (configs.size() == 1) {
+        ContentLayout content;
+        if (const Outcome read = identifyDataFile(configs.front(), FileKind::config, content); !read) {
+            return Refusal{"cannot read " + configs.front() + ", which tells whether this directory was downgraded: " +
+                               read.reason(),
+                           ""};
+        }
+        if (content.layout == Layout::current122P) {
+            return std::nullopt;
+        }
+    }
+    direction = RestoreDirection::downgraded;
+    return std::nullopt;
 }
 
 }  // namespace
 
-std::string asideNameFor(std::string_view name)
+std::string asideNameFor(std::string_view name, RestoreDirection direction)
 {
-    return std::string(asidePrefix) + std::string(name);
+    return std::string(asidePrefix(direction)) + std::string(name);
 }
 
 std::vector<std::string> filesHeldByAStoppedRestore(Outcome* listing)
@@ -118,8 +185,7 @@ std::vector<std::string> filesHeldByAStoppedRestore(Outcome* listing)
         *listing = names.outcome;
     }
     for (const std::string& name : names.names) {
-        if (std::any_of(dataFiles.begin(), dataFiles.end(),
-                        [&name](const DataFile& file) { return isAsideNameOf(name, file.name); })) {
+        if (isAnyAsideName(name, RestoreDirection::upgraded) || isAnyAsideName(name, RestoreDirection::downgraded)) {
             held.push_back(name);
         }
     }
@@ -131,7 +197,11 @@ std::string RestoreFile::target() const
     if (!current.empty()) {
         return current;
     }
-    return aside.empty() ? std::string(name) : aside.substr(asidePrefix.size());
+    if (aside.empty()) {
+        return std::string(name);
+    }
+    // The data file's name is the end of the private name, whichever prefix it carries.
+    return aside.substr(aside.size() - name.size());
 }
 
 std::optional<Refusal> planRestore(RestorePlan& plan)
@@ -140,20 +210,24 @@ std::optional<Refusal> planRestore(RestorePlan& plan)
     if (!listing.outcome) {
         return Refusal{"cannot read this directory: " + listing.outcome.reason(), ""};
     }
+    if (auto refusal = findDirection(listing.names, plan.direction)) {
+        return refusal;
+    }
     for (std::size_t i = 0; i < plan.files.size(); ++i) {
         RestoreFile& file = plan.files[i];
         file = RestoreFile{};
         file.name = std::string(dataFiles[i].name);
-        file.keptName = std::string(dataFiles[i].keptName);
+        file.keptName = std::string(plan.direction == RestoreDirection::upgraded ? dataFiles[i].keptName
+                                                                                  : dataFiles[i].downgradeKeptName);
         file.kind = dataFiles[i].kind;
-        if (auto refusal = findNames(file, listing.names)) {
+        if (auto refusal = findNames(file, listing.names, plan.direction)) {
             return refusal;
         }
     }
     const auto any = [&plan](auto holds) { return std::any_of(plan.files.begin(), plan.files.end(), holds); };
     plan.resuming = any([](const RestoreFile& f) { return !f.aside.empty(); });
     const bool anyKept = any([](const RestoreFile& f) { return !f.kept.empty(); });
-    // The run writes new files only once all three old files are under their kept names.
+    // The run (and the downgrade) writes new files only once all three are under their kept names.
     const bool newFilesWritten = any([](const RestoreFile& f) { return !f.kept.empty() && !f.current.empty(); });
     if (!anyKept && !plan.resuming) {
         return std::nullopt;  // nothing to restore
@@ -167,7 +241,7 @@ std::optional<Refusal> planRestore(RestorePlan& plan)
         // as its kept name, which a rename cut short left.
         const bool oldFileInPlace = !file.current.empty() && (plan.resuming || !newFilesWritten || file.keptFileUnderItsName);
         if (!oldFileInPlace) {
-            return keptFileMissing(file);
+            return keptFileMissing(file, plan.direction);
         }
     }
     return std::nullopt;

@@ -1,4 +1,5 @@
-// What a restore finds in the directory for each data file, and whether it may go ahead.
+// What a restore finds in the directory for each data file, which way it goes, and whether it may
+// go ahead.
 #pragma once
 
 #include <array>
@@ -12,23 +13,38 @@
 
 namespace zumgrade {
 
-// The private name under which a restore holds the new file `name` while it compares it: it
-// carries the name, so that the file goes back under exactly that name. Not a temporary name.
-std::string asideNameFor(std::string_view name);
+// Which files a restore puts back, as the configuration under its own name tells.
+enum class RestoreDirection {
+    // After a run: the 1.10 files kept as .C11, .A11, .N11 go back; the run's new files go.
+    upgraded,
+    // After a downgrade: the 1.22P files kept as .C22, .A22, .N22 go back; the 1.10 files that
+    // the downgrade wrote go.
+    downgraded,
+};
 
-// The names in the current directory under which a restore that was stopped still holds new
-// files. Empty when the directory cannot be read: the run's own steps then tell why; `listing`,
+// The private name under which a restore holds the file `name` that it takes away while it
+// compares it: it carries the name, so that the file goes back under exactly that name, and the
+// direction, so that a restore that was stopped is finished the way it went. Not a temporary name.
+std::string asideNameFor(std::string_view name, RestoreDirection direction);
+
+// The names in the current directory under which a restore that was stopped still holds
+// files, in either direction. Empty when the directory cannot be read: the run's own steps then tell why; `listing`,
 // when given, receives the reason.
 std::vector<std::string> filesHeldByAStoppedRestore(Outcome* listing = nullptr);
 
-// What stands for one data file. Each name is as found on disk; empty when none stands.
+// What stands for one data file. Each name is as found on disk; empty when none stands. The
+// kept file is the one that goes back: the 1.10 file after a run, the 1.22P file after a
+// downgrade.
 struct RestoreFile {
     std::string name;      // ZUMEK.CFG
-    std::string keptName;  // ZUMEK.C11
+    std::string keptName;  // ZUMEK.C11, or ZUMEK.C22 after a downgrade
     FileKind kind = FileKind::config;
-    std::string kept;     // the kept 1.10 file
+    std::string kept;     // the kept file
     std::string current;  // a file under the data file's own name (any case)
-    std::string aside;    // a new file that an earlier restore moved aside and did not remove
+    std::string aside;    // a file that an earlier restore moved aside and did not remove
+    // After a downgrade: the 1.10 file kept by the run before it (ZUMEK.C11), from which the
+    // downgrade took the fields that the 1.22P layout has no place for. Empty when none stands.
+    std::string kept110;
     // Names that stand for the same file as another of these names, as a link-then-unlink rename
     // cut short between its steps leaves them: removing them loses nothing and finishes the step.
     std::vector<std::string> secondNames;
@@ -39,6 +55,7 @@ struct RestoreFile {
 };
 
 struct RestorePlan {
+    RestoreDirection direction = RestoreDirection::upgraded;
     std::array<RestoreFile, 3> files;  // in the order of the run
     // An earlier restore got as far as moving new files aside: a data file without its kept file
     // is then one it renamed back already.
@@ -53,7 +70,12 @@ struct Refusal {
 
 // Reads the directory and decides what the restore does, or why it must not do anything: a
 // directory that cannot be read, two names that differ only in case, a kept file that is not a
-// regular file, or one that is missing while the run's new files show it was there.
+// regular file, or one that is missing while the new files show it was there.
+//
+// The direction: files held aside by a stopped restore tell the way it went. Otherwise a
+// ZUMEK.C22 with no configuration of the 1.22P layout under ZUMEK.CFG (one of 1.10, or none, as
+// a downgrade cut short at its renames leaves it) is a downgraded directory; every other one is
+// an upgraded one.
 std::optional<Refusal> planRestore(RestorePlan& plan);
 
 }  // namespace zumgrade

@@ -23,20 +23,78 @@ LayoutChoice chooseLayout(const ContentLayout& content, std::optional<Layout> op
     return {};
 }
 
-std::optional<std::string> configurationBeside(std::string_view path)
+namespace {
+
+// The three names of each data file, as the columns of the table.
+enum class NameColumn { name, keptName, downgradeKeptName };
+
+std::string_view nameIn(const DataFile& file, NameColumn column)
 {
-    const std::optional<FileKind> kind = kindFromName(path);
-    const std::optional<Layout> layout = layoutFromName(path);
-    if (!kind || !layout || *kind == FileKind::config) {
+    switch (column) {
+    case NameColumn::name: return file.name;
+    case NameColumn::keptName: return file.keptName;
+    case NameColumn::downgradeKeptName: return file.downgradeKeptName;
+    }
+    return file.name;
+}
+
+std::string_view extensionOf(std::string_view name) { return name.substr(name.rfind('.')); }
+
+struct NamedFile {
+    FileKind kind;
+    NameColumn column;
+};
+
+// Which data file's name, in which column, the extension of `path` is; none for another name.
+std::optional<NamedFile> namedFileOf(std::string_view path)
+{
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos) {
         return std::nullopt;
     }
+    for (const DataFile& file : dataFiles) {
+        for (const NameColumn column : {NameColumn::name, NameColumn::keptName, NameColumn::downgradeKeptName}) {
+            if (equalIgnoringCase(path.substr(dot), extensionOf(nameIn(file, column)))) {
+                return NamedFile{file.kind, column};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// `path` with the extension of `other` in place of its own, in the case of its own: zumek.are
+// beside zumek.cfg, ZUMEK.A11 beside ZUMEK.C11.
+std::string withExtensionOf(std::string_view path, std::string_view other)
+{
     const std::size_t dot = path.rfind('.');
-    // The extension's case is kept: zumek.are lies beside zumek.cfg, ZUMEK.A11 beside ZUMEK.C11.
-    const bool lower = path[dot + 1] >= 'a' && path[dot + 1] <= 'z';
-    const DataFile& config = dataFile(FileKind::config);
-    const std::string_view configName = *layout == keptNameLayout ? (lower ? config.keptOpenedAs : config.keptName)
-                                                                  : (lower ? config.openedAs : config.name);
-    return std::string(path.substr(0, dot)) + std::string(configName.substr(configName.rfind('.')));
+    const bool lower = dot + 1 < path.size() && path[dot + 1] >= 'a' && path[dot + 1] <= 'z';
+    std::string beside = std::string(path.substr(0, dot)) + std::string(extensionOf(other));
+    if (lower) {
+        for (std::size_t i = dot; i < beside.size(); ++i) {
+            beside[i] = asciiLower(beside[i]);
+        }
+    }
+    return beside;
+}
+
+}  // namespace
+
+std::optional<std::string> configurationBeside(std::string_view path)
+{
+    const std::optional<NamedFile> named = namedFileOf(path);
+    if (!named || named->kind == FileKind::config) {
+        return std::nullopt;
+    }
+    return withExtensionOf(path, nameIn(dataFile(FileKind::config), named->column));
+}
+
+std::optional<std::string> keptOldFileBeside(std::string_view path)
+{
+    const std::optional<NamedFile> named = namedFileOf(path);
+    if (!named || named->column == NameColumn::keptName) {
+        return std::nullopt;
+    }
+    return withExtensionOf(path, dataFile(named->kind).keptName);
 }
 
 }  // namespace zumgrade

@@ -25,6 +25,9 @@ std::optional<FileType> typeFromName(std::string_view path)
         if (equalIgnoringCase(name.substr(dot), extensionOf(file.keptName))) {
             return FileType{file.kind, keptNameLayout};
         }
+        if (equalIgnoringCase(name.substr(dot), extensionOf(file.downgradeKeptName))) {
+            return FileType{file.kind, downgradeKeptNameLayout};
+        }
     }
     return std::nullopt;
 }

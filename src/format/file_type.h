@@ -15,8 +15,9 @@ struct FileType {
     Layout layout;
 };
 
-// From the extension of the name's last component, in any case: .CFG/.C11, .ARE/.A11,
-// .NOD/.N11; the .C11/.A11/.N11 names hold the 1.10 layout, the others 1.22P.
+// From the extension of the name's last component, in any case: .CFG/.C11/.C22,
+// .ARE/.A11/.A22, .NOD/.N11/.N22; the .C11/.A11/.N11 names hold the 1.10 layout, the others
+// 1.22P.
 std::optional<FileKind> kindFromName(std::string_view path);
 std::optional<Layout> layoutFromName(std::string_view path);
 

@@ -1,5 +1,6 @@
 #include "inspect/canonical_walk.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "config/config_file.h"
 #include "config/config_record.h"
 #include "config/old_config.h"
+#include "downgrade/downgraded_file.h"
 #include "inspect/field_emitter.h"
 #include "nodes/node_database.h"
 #include "nodes/old_node_database.h"
@@ -43,6 +45,36 @@ public:
                          damage.strayBytes});
     }
     void endFile() override {}
+};
+
+// Hands on all but the end of the file, so that a walk over one stream can be followed by the
+// damage of another before the end.
+class UnendedSink final : public DumpSink {
+public:
+    explicit UnendedSink(DumpSink& to) : to_(to) {}
+
+    void text(std::string_view name, std::span<const std::uint8_t> field) override { to_.text(name, field); }
+    void numbers(std::string_view name, std::span<const std::int64_t> values, bool isArray) override
+    {
+        to_.numbers(name, values, isArray);
+    }
+    void address(std::string_view name, const NetAddress& address) override { to_.address(name, address); }
+    void bytes(std::string_view name, std::span<const std::uint8_t> block) override { to_.bytes(name, block); }
+    void beginGroup(std::string_view name, std::size_t index) override { to_.beginGroup(name, index); }
+    void endGroup() override { to_.endGroup(); }
+    void beginRecord(const RecordHeading& heading) override { to_.beginRecord(heading); }
+    void beginList(std::string_view name, int keepSorted) override { to_.beginList(name, keepSorted); }
+    void listEntry(std::uint64_t offset, std::uint8_t marker, const NetAddress& address) override
+    {
+        to_.listEntry(offset, marker, address);
+    }
+    void endList() override { to_.endList(); }
+    void endRecord() override { to_.endRecord(); }
+    void damage(const DamageFound& found) override { to_.damage(found); }
+    void endFile() override {}
+
+private:
+    DumpSink& to_;
 };
 
 // Tells the list as the writer writes it, each entry behind a marker 1, from `offset` on; returns
@@ -126,6 +158,20 @@ void emitConverted(std::FILE* in, FileType type, std::optional<std::uint8_t> nod
     }
 }
 
+// The damage of the file open as `in` as it stands; false when it cannot be read (see `error`).
+bool collectDamage(std::FILE* in, FileType type, DamageCollector& damage, WalkResult& result, std::string& error)
+{
+    result = walkFile(in, type, damage, error);
+    return result != WalkResult::failed;
+}
+
+void emitDamage(const DamageCollector& damage, DumpSink& sink)
+{
+    for (const auto& found : damage.found) {
+        sink.damage({found.offset, found.record, found.number, found.reason, found.strayBytes});
+    }
+}
+
 }  // namespace
 
 WalkResult walkCanonical(std::FILE* in, FileType type, std::optional<std::uint8_t> nodeFlavour, DumpSink& sink,
@@ -144,8 +190,8 @@ WalkResult walkCanonical(std::FILE* in, FileType type, std::optional<std::uint8_
         std::rewind(in);
     }
     DamageCollector damage;
-    const WalkResult asItStands = walkFile(in, type, damage, error);
-    if (asItStands == WalkResult::failed) {
+    WalkResult asItStands = WalkResult::failed;
+    if (!collectDamage(in, type, damage, asItStands, error)) {
         return asItStands;
     }
     // The current reader refuses a configuration record cut short, and the old one an old record
@@ -158,9 +204,40 @@ WalkResult walkCanonical(std::FILE* in, FileType type, std::optional<std::uint8_
         std::rewind(in);
         emitConverted(in, type, nodeFlavour, sink);
     }
-    for (const auto& found : damage.found) {
-        sink.damage({found.offset, found.record, found.number, found.reason, found.strayBytes});
+    emitDamage(damage, sink);
+    sink.endFile();
+    return asItStands;
+}
+
+WalkResult walkDowngraded(std::FILE* in, FileKind kind, const InputFile& current, const InputFile* kept110,
+                          std::uint8_t flavour, DumpSink& sink, std::string& error)
+{
+    DamageCollector damage;
+    WalkResult asItStands = WalkResult::failed;
+    if (!collectDamage(in, {kind, Layout::current122P}, damage, asItStands, error)) {
+        return asItStands;
     }
+    const FilePtr downgraded(std::tmpfile());
+    if (!downgraded) {
+        error = "cannot make a temporary file for the downgrade: " + Outcome::failure(errno).reason();
+        return WalkResult::failed;
+    }
+    const DowngradeOutcome made = downgradeFile(kind, current, kept110, flavour, downgraded.get(), [](const FieldLoss&) {});
+    if (!made.read) {
+        error = made.read.reason();
+        return WalkResult::failed;
+    }
+    if (!made.written || std::fflush(downgraded.get()) != 0 || std::ferror(downgraded.get()) != 0) {
+        error = "cannot write the downgrade to a temporary file: " + Outcome::failure(errno).reason();
+        return WalkResult::failed;
+    }
+    std::rewind(downgraded.get());
+    // The downgrade writes whole records only, so this walk finds no damage of its own.
+    UnendedSink records(sink);
+    if (walkFile(downgraded.get(), {kind, Layout::old110}, records, error) == WalkResult::failed) {
+        return WalkResult::failed;
+    }
+    emitDamage(damage, sink);
     sink.endFile();
     return asItStands;
 }

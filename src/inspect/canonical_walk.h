@@ -11,6 +11,7 @@
 #include "inspect/dump_sink.h"
 #include "format/file_type.h"
 #include "inspect/file_walker.h"
+#include "platform/data_file.h"
 
 namespace zumgrade {
 
@@ -20,5 +21,13 @@ namespace zumgrade {
 // records of an old node file take `nodeFlavour` as their flavour letter, unset: globalConfig's.
 WalkResult walkCanonical(std::FILE* in, FileType type, std::optional<std::uint8_t> nodeFlavour, DumpSink& sink,
                          std::string& error);
+
+// The same in the other direction: what the downgrade writes for the 1.22P file of `kind` open
+// as `current`, with the kept 1.10 file `kept110` (null when none stands) and the flavour letter
+// `flavour` of the 1.22P configuration, walked as a file of the 1.10 layout, then the damage of
+// the 1.22P file as `in` (the same file, open at its start) shows it. The downgraded file is
+// written to a temporary file first, which is gone once the walk is done.
+WalkResult walkDowngraded(std::FILE* in, FileKind kind, const InputFile& current, const InputFile* kept110,
+                          std::uint8_t flavour, DumpSink& sink, std::string& error);
 
 }  // namespace zumgrade

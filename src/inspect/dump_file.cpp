@@ -10,6 +10,7 @@
 
 #include "config/config_record.h"
 #include "config/old_config.h"
+#include "downgrade/downgraded_file.h"
 #include "format/choose_layout.h"
 #include "inspect/canonical_walk.h"
 #include "inspect/file_walker.h"
@@ -37,24 +38,27 @@ int statusOf(WalkResult result)
 
 }  // namespace
 
-int dumpStream(std::FILE* in, std::string_view name, FileType type, const DumpOptions& options, OutputBuffer& out,
-               std::string& error)
+namespace {
+
+// Shows, in the chosen form, what `walk` tells of the file named `name` shown as `shownAs`.
+template <typename Walk>
+int dumpWith(std::string_view name, FileType shownAs, const DumpOptions& options, OutputBuffer& out, std::string& error,
+             Walk walk)
 {
     std::optional<TextForm> text;
     std::optional<JsonForm> json;
     std::optional<SummaryForm> summary;
     DumpSink* sink = nullptr;
     if (options.form == DumpForm::summary) {
-        sink = &summary.emplace(out, name, type, options.json);
+        sink = &summary.emplace(out, name, shownAs, options.json);
     } else if (options.form == DumpForm::json) {
-        sink = &json.emplace(out, name, type);
+        sink = &json.emplace(out, name, shownAs);
     } else {
         sink = &text.emplace(out);
     }
     WalkResult result = WalkResult::failed;
     try {
-        result = options.canonical ? walkCanonical(in, type, options.nodeFlavour, *sink, error)
-                                   : walkFile(in, type, *sink, error);
+        result = walk(*sink);
     } catch (const std::bad_alloc&) {
         error = notEnoughMemory().reason();
     }
@@ -62,6 +66,16 @@ int dumpStream(std::FILE* in, std::string_view name, FileType type, const DumpOp
         json->endFile();  // what was written stays a whole document
     }
     return statusOf(result);
+}
+
+}  // namespace
+
+int dumpStream(std::FILE* in, std::string_view name, FileType type, const DumpOptions& options, OutputBuffer& out,
+               std::string& error)
+{
+    return dumpWith(name, type, options, out, error, [&](DumpSink& sink) {
+        return options.canonical ? walkCanonical(in, type, options.nodeFlavour, sink, error) : walkFile(in, type, sink, error);
+    });
 }
 
 namespace {
@@ -115,6 +129,44 @@ std::optional<std::uint8_t> flavourBeside(const std::string& path)
     return defaultFlavourLetter(record.image);
 }
 
+// The flavour letter that the 1.22P configuration `config` gives new node records; 0 when it
+// cannot be read, as the downgrade then takes it.
+std::uint8_t currentFlavourOf(const std::optional<std::string>& config)
+{
+    if (!config) {
+        return 0;
+    }
+    const InputFile file = openForReading(*config);
+    return file ? flavourOfCurrentConfig(file) : 0;
+}
+
+// The downgraded form of the 1.22P file `name`, open as `in` at its start.
+int dumpDowngraded(const std::string& path, const std::string& name, std::FILE* in, FileType type,
+                   const DumpOptions& options, OutputBuffer& out, std::string& error)
+{
+    if (type.layout != Layout::current122P) {
+        error = "shown in the 1.10 layout; --downgraded shows what the downgrade makes of a file of the 1.22P layout";
+        return dumpFailed;
+    }
+    const InputFile current = openFileForReading(name);
+    if (!current) {
+        error = current.openOutcome().reason();
+        return dumpFailed;
+    }
+    InputFile kept110;
+    if (const std::optional<std::string> beside = keptOldFileBeside(path)) {
+        kept110 = openForReading(*beside);
+        if (!kept110 && kept110.openOutcome().errorNumber() != ENOENT) {
+            error = "cannot read " + *beside + ": " + kept110.openOutcome().reason();
+            return dumpFailed;
+        }
+    }
+    const std::uint8_t flavour = type.kind == FileKind::nodes ? currentFlavourOf(configurationBeside(path)) : 0;
+    return dumpWith(path, {type.kind, Layout::old110}, options, out, error, [&](DumpSink& sink) {
+        return walkDowngraded(in, type.kind, current, kept110 ? &kept110 : nullptr, flavour, sink, error);
+    });
+}
+
 }  // namespace
 
 int dumpFile(const std::string& path, FileType type, const DumpOptions& options, OutputBuffer& out,
@@ -137,6 +189,9 @@ int dumpFile(const std::string& path, FileType type, const DumpOptions& options,
         return dumpFailed;
     }
     std::setvbuf(file.get(), nullptr, _IOFBF, std::size_t{1} << 18);
+    if (options.downgraded) {
+        return dumpDowngraded(path, name, file.get(), type, options, out, error);
+    }
     DumpOptions forThisFile = options;
     if (options.canonical && type.kind == FileKind::nodes && type.layout == Layout::old110) {
         forThisFile.nodeFlavour = flavourBeside(path);

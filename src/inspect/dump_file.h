@@ -18,6 +18,7 @@ struct DumpOptions {
     DumpForm form = DumpForm::text;
     bool json = false;       // with DumpForm::summary: the counts as JSON
     bool canonical = false;  // the records as the conversion orders and converts them
+    bool downgraded = false;  // a 1.22P file as the downgrade writes it, in the 1.10 layout
     // With `canonical`, for an old node file: the flavour letter that the conversion gives a new
     // node record, which a record cut short keeps. Unset: that of globalConfig as it stands.
     std::optional<std::uint8_t> nodeFlavour = std::nullopt;
@@ -38,7 +39,9 @@ int dumpStream(std::FILE* in, std::string_view name, FileType type, const DumpOp
 // shows it. Anything but a regular file, symlinks followed, is refused (dumpFailed) without
 // waiting: the open never blocks, and what it opened is looked at before a byte is read. The
 // canonical form of an old node file takes its flavour letter from the 1.10 configuration beside
-// it, as the run does, where one can be read.
+// it, as the run does, where one can be read. The downgraded form takes the kept 1.10 file of the
+// kind beside the file (ZUMEK.N11 beside ZUMEK.N22 or ZUMEK.NOD) where one stands, and the flavour
+// letter of the 1.22P configuration beside it; a file shown in the 1.10 layout is refused.
 int dumpFile(const std::string& path, FileType type, const DumpOptions& options, OutputBuffer& out,
              std::string& error);
 

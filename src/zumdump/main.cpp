@@ -20,24 +20,29 @@ using namespace zumgrade;
 
 constexpr const char* usageText =
     "Usage: zumdump [OPTION]... FILE...\n"
-    "Show the content of ZUMEK data files: configuration (.CFG, .C11), area database\n"
-    "(.ARE, .A11) and node database (.NOD, .N11). The layout comes from the content\n"
-    "where it tells, else from --layout, else from the configuration beside the file,\n"
-    "else from the name (.C11/.A11/.N11: 1.10, the others 1.22P).\n"
+    "Show the content of ZUMEK data files: configuration (.CFG, .C11, .C22), area\n"
+    "database (.ARE, .A11, .A22) and node database (.NOD, .N11, .N22). The layout\n"
+    "comes from the content where it tells, else from --layout, else from the\n"
+    "configuration beside the file, else from the name (.C11/.A11/.N11: 1.10, the\n"
+    "others 1.22P).\n"
     "\n"
     "  -j, --json           JSON, one document per file\n"
     "  -c, --canonical      the records as the conversion orders and converts them,\n"
     "                       in the 1.22P layout, damage at the end\n"
+    "  -d, --downgraded     a 1.22P file as the downgrade writes it, in the 1.10\n"
+    "                       layout (with the kept .C11/.A11/.N11 file beside it)\n"
     "  -s, --summary        counts only: records, links, repeats, trailing bytes (not\n"
-    "                       with --canonical; with --json: a JSON object per file)\n"
+    "                       with --canonical or --downgraded; with --json: a JSON\n"
+    "                       object per file)\n"
     "  -k, --kind=KIND      read every FILE as KIND: cfg, are or nod\n"
     "  -l, --layout=LAYOUT  read in LAYOUT (1.10 or 1.22P) every FILE whose content\n"
     "                       does not tell its layout\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "\n"
-    "Check a conversion by eye:\n"
+    "Check a conversion, or a downgrade, by eye:\n"
     "  diff <(zumdump --canonical ZUMEK.A11) <(zumdump ZUMEK.ARE)\n"
+    "  diff <(zumdump --downgraded ZUMEK.A22) <(zumdump ZUMEK.ARE)\n"
     "\n"
     "Exit status: 0 when every file is whole, 1 when a file is damaged (the damage is\n"
     "shown where it occurs), 2 when a file cannot be shown or standard output cannot\n"
@@ -57,8 +62,8 @@ int dumpFiles(const std::vector<std::pair<std::string, FileType>>& files, const 
             out.append(path);
             out.append(": ");
             out.append(kindName(type.kind));
-            out.append(", ");
-            out.append(layoutName(type.layout));
+            out.append(options.downgraded ? ", downgraded to the " : ", ");
+            out.append(layoutName(options.downgraded ? Layout::old110 : type.layout));
             out.append(" layout\n\n");
         }
         std::string error;
@@ -88,15 +93,17 @@ int main(int argc, char** argv)
 
     static const option longOptions[] = {
         {"json", no_argument, nullptr, 'j'},          {"canonical", no_argument, nullptr, 'c'},
+        {"downgraded", no_argument, nullptr, 'd'},
         {"summary", no_argument, nullptr, 's'},       {"kind", required_argument, nullptr, 'k'},
         {"layout", required_argument, nullptr, 'l'},  {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},       {nullptr, 0, nullptr, 0},
     };
     opterr = 0;  // the messages are ours: one line, then the hint
-    for (int c; (c = getopt_long(argc, argv, ":jcsk:l:hV", longOptions, nullptr)) != -1;) {
+    for (int c; (c = getopt_long(argc, argv, ":jcdsk:l:hV", longOptions, nullptr)) != -1;) {
         switch (c) {
         case 'j': options.json = true; break;
         case 'c': options.canonical = true; break;
+        case 'd': options.downgraded = true; break;
         case 's': summary = true; break;
         case 'k':
             kind = parseKind(optarg);
@@ -117,6 +124,10 @@ int main(int argc, char** argv)
     }
     if (summary && options.canonical) {
         return usageError("--summary and --canonical do not go together");
+    }
+    if (options.downgraded && (options.canonical || summary)) {
+        return usageError(std::string("--downgraded and ") + (summary ? "--summary" : "--canonical") +
+                          " do not go together");
     }
     options.form = summary ? DumpForm::summary : options.json ? DumpForm::json : DumpForm::text;
 

@@ -155,8 +155,36 @@ TEST(IdentifyLayout, TheLayoutComesFromTheFirstThatTellsIt)
 
     EXPECT_EQ(configurationBeside("data/ZUMEK.ARE"), "data/ZUMEK.CFG");
     EXPECT_EQ(configurationBeside("zumek.n11"), "zumek.c11");
+    EXPECT_EQ(configurationBeside("ZUMEK.A22"), "ZUMEK.C22");
+    EXPECT_EQ(configurationBeside("old/zumek.n22"), "old/zumek.c22");
+    EXPECT_EQ(configurationBeside("ZUMEK.C22"), std::nullopt);
+    EXPECT_EQ(keptOldFileBeside("dir/ZUMEK.N22"), "dir/ZUMEK.N11");
+    EXPECT_EQ(keptOldFileBeside("zumek.cfg"), "zumek.c11");
+    EXPECT_EQ(keptOldFileBeside("ZUMEK.A11"), std::nullopt);
     EXPECT_EQ(configurationBeside("ZUMEK.CFG"), std::nullopt);
     EXPECT_EQ(configurationBeside("nodes.bin"), std::nullopt);
+}
+
+// The kind by the letter of the extension, the layout by its column: the downgrade's kept names
+// hold the 1.22P layout.
+TEST(IdentifyLayout, NamesTellKindAndLayout)
+{
+    struct Name {
+        const char* path;
+        FileKind kind;
+        Layout layout;
+    };
+    const Name names[] = {
+        {"ZUMEK.CFG", FileKind::config, Layout::current122P}, {"zumek.a11", FileKind::areas, Layout::old110},
+        {"ZUMEK.C22", FileKind::config, Layout::current122P}, {"dir/zumek.a22", FileKind::areas, Layout::current122P},
+        {"ZUMEK.N22", FileKind::nodes, Layout::current122P},  {"ZUMEK.N11", FileKind::nodes, Layout::old110},
+    };
+    for (const Name& name : names) {
+        SCOPED_TRACE(name.path);
+        EXPECT_EQ(kindFromName(name.path), name.kind);
+        EXPECT_EQ(layoutFromName(name.path), name.layout);
+    }
+    EXPECT_EQ(kindFromName("ZUMEK.N33"), std::nullopt);
 }
 
 }  // namespace
