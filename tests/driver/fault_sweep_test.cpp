@@ -20,6 +20,7 @@
 #include "platform/file_system.h"
 #include "platform/temporary_names.h"
 #include "directory_snapshots.h"
+#include "downgrade_steps.h"
 #include "run_here.h"
 #include "sample_data/old_data_set.h"
 #include "support/scratch_dir.h"
@@ -353,11 +354,14 @@ const Fault everyKind[] = {
 struct StartingState {
     std::string what;
     Snapshot snapshot;
-    bool restores;  // true: status 0 and the 1.10 files as before the run; false: status 1, unchanged
+    // true: status 0 and the files as before the run (or, after a downgrade, as before the
+    // downgrade); false: status 1, unchanged
+    bool restores;
 };
 
 // What the tests of the restore know of a data set: the 1.10 files as they stood before the
-// run, and the new files the run makes of them.
+// run, and the new files the run makes of them; after a downgrade, the converted directory as it
+// stood before the downgrade, and the 1.10 files the downgrade makes of it.
 struct Known {
     Contents beforeTheRun;
     std::vector<Bytes> conversions;
@@ -412,13 +416,35 @@ const std::vector<Fault> noReplaceMissing = {{fs::Call::renameNoReplace, EINVAL,
 const std::vector<Fault> noReplaceNorUnnamed = {{fs::Call::renameNoReplace, EINVAL, ~0u}, {fs::Call::openUnnamed, EOPNOTSUPP, ~0u}};
 
 // Where the starting states come from; the sweeps over them are run one origin at a time.
-enum class Origin { theUser, runWithRenameat2, runWithLinkAndUnlink, runWithLinkAndNamedTemporaries };
+enum class Origin { theUser, runWithRenameat2, runWithLinkAndUnlink, runWithLinkAndNamedTemporaries, aDowngrade };
 const Origin origins[] = {Origin::theUser, Origin::runWithRenameat2, Origin::runWithLinkAndUnlink,
-                          Origin::runWithLinkAndNamedTemporaries};
+                          Origin::runWithLinkAndNamedTemporaries, Origin::aDowngrade};
+
+// A converted directory downgraded `steps` of the way (see downgradeSteps), then changed.
+Snapshot downgradedSnapshot(const Data& data, int steps, const std::function<void()>& change = [] {})
+{
+    ScratchDir dir;
+    test::placeSnapshot(convertedSnapshot(data));
+    test::downgradeSteps(steps);
+    change();
+    return test::takeSnapshot();
+}
 
 std::vector<StartingState> startingStates(const Data& data, Origin origin)
 {
     std::vector<StartingState> states;
+    if (origin == Origin::aDowngrade) {
+        for (int steps = 1; steps <= 6; ++steps) {
+            states.push_back({"a downgrade cut short after its step " + std::to_string(steps), downgradedSnapshot(data, steps), true});
+        }
+        states.push_back({"a downgraded directory, ZUMEK.ARE edited since", downgradedSnapshot(data, 6, [] {
+                              Bytes are = readFileBytes("ZUMEK.ARE");
+                              are[5] ^= 1;
+                              writeFileBytes("ZUMEK.ARE", are);
+                          }),
+                          false});
+        return states;
+    }
     if (origin == Origin::theUser) {
         states.push_back({"a converted directory", convertedSnapshot(data), true});
         states.push_back({"a converted directory, ZUMEK.NOD edited since",
@@ -507,9 +533,19 @@ void checkRestoreOutcome(const StartingState& start, const Known& known, const R
     }
 }
 
-Known knownOf(const Data& data)
+Known knownOf(const Data& data, Origin origin)
 {
     Known known;
+    if (origin == Origin::aDowngrade) {
+        ScratchDir dir;
+        test::placeSnapshot(convertedSnapshot(data));
+        known.beforeTheRun = contents(test::takeSnapshot());
+        test::downgradeSteps();
+        for (const char* name : {"ZUMEK.CFG", "ZUMEK.ARE", "ZUMEK.NOD"}) {
+            known.conversions.push_back(readFileBytes(name));
+        }
+        return known;
+    }
     {
         ScratchDir dir;
         known = placeAndKnow(data);
@@ -560,7 +596,7 @@ class FaultSweepFrom : public testing::TestWithParam<Origin> {};
 TEST_P(FaultSweepFrom, EveryFailureOfARestoreEndsInADocumentedState)
 {
     const Data data;
-    const Known known = knownOf(data);
+    const Known known = knownOf(data, GetParam());
     for (const StartingState& start : startingStates(data, GetParam())) {
         sweepEveryCall(start, test::restoreHere, [&](const RunResult& restore, std::optional<fs::Call>, const std::string& label) {
             checkRestoreOutcome(start, known, restore, label);
@@ -572,7 +608,7 @@ TEST_P(FaultSweepFrom, EveryFailureOfARestoreEndsInADocumentedState)
 TEST_P(FaultSweepFrom, ARestoreKilledAtAnyStepIsFinishedByTheNext)
 {
     const Data data;
-    const Known known = knownOf(data);
+    const Known known = knownOf(data, GetParam());
     for (const StartingState& start : startingStates(data, GetParam())) {
         for (const std::vector<Fault>* background : {&noReplaceNorUnnamed, static_cast<const std::vector<Fault>*>(nullptr)}) {
             std::vector<Snapshot> killed;
@@ -621,6 +657,7 @@ const char* nameOf(Origin origin)
     case Origin::runWithRenameat2: return "ARunWithRenameat2";
     case Origin::runWithLinkAndUnlink: return "ARunWithLinkAndUnlink";
     case Origin::runWithLinkAndNamedTemporaries: return "ARunWithLinkAndNamedTemporaries";
+    case Origin::aDowngrade: return "ADowngrade";
     }
     return "";
 }
@@ -642,7 +679,7 @@ INSTANTIATE_TEST_SUITE_P(StartingStates, FaultSweepFrom, testing::ValuesIn(origi
 void checkEveryStateAPowerLossLeaves(Ending ending)
 {
     const Data data;
-    const Known known = knownOf(data);
+    const Known known = knownOf(data, Origin::theUser);
     std::vector<std::pair<std::string, Snapshot>> lost;
     for (const auto& [what, background] : {std::pair{"O_TMPFILE", &noReplaceMissing}, std::pair{"named temporaries", &noReplaceNorUnnamed}}) {
         for (const Snapshot& state : statesOfARun(data, *background, ending)) {
