@@ -20,7 +20,7 @@
 #include "platform/file_system.h"
 #include "platform/temporary_names.h"
 #include "directory_snapshots.h"
-#include "downgrade_steps.h"
+#include "support/downgrade_steps.h"
 #include "run_here.h"
 #include "sample_data/old_data_set.h"
 #include "support/scratch_dir.h"

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "directory_snapshots.h"
-#include "downgrade_steps.h"
+#include "support/downgrade_steps.h"
 #include "platform/file_system.h"
 #include "run_here.h"
 #include "sample_data/old_data_set.h"

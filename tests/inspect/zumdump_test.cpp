@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sample_data/old_data_set.h"
+#include "support/downgrade_steps.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
@@ -73,6 +74,58 @@ TEST(Zumdump, TheCanonicalFormOfEachKeptFileIsTheDumpOfTheConvertedFile)
             writeFileBytes(kind.written, bytes);
             EXPECT_EQ(differingLines(canonical.out, zumdump({kind.written}).out), 1u);
         }
+    }
+}
+
+// After a downgrade, the downgraded form of each kept 1.22P file is the dump of the 1.10 file
+// written in its place, also when the processor changed the current files before it; before the
+// downgrade, the current file's downgraded form already shows that same dump.
+TEST(Zumdump, TheDowngradedFormOfEachKeptCurrentFileIsTheDumpOfTheDowngradedFile)
+{
+    struct CurrentAndKept {
+        const char* current;
+        const char* kept;
+        std::size_t changedByte;  // a byte the processor changes, in the first record
+    };
+    const CurrentAndKept files[] = {
+        {"ZUMEK.CFG", "ZUMEK.C22", 281},   // inside the settings block
+        {"ZUMEK.ARE", "ZUMEK.A22", 30},    // text21 of the first area
+        {"ZUMEK.NOD", "ZUMEK.N22", 110},   // text128 of the first node
+    };
+    for (const unsigned seed : {4u, 5u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        ScratchDir dir;
+        sample::writeOldFiles(sample::makeSampleDataSet({seed, 40, 50, 6}), ".");
+        ASSERT_EQ(runProgram(ZUMGRADE_EXE).exitStatus, 0);
+        std::vector<std::string> before;
+        for (const CurrentAndKept& file : files) {
+            Bytes bytes = readFileBytes(file.current);
+            ASSERT_GT(bytes.size(), file.changedByte);
+            bytes[file.changedByte] ^= 0x21;
+            writeFileBytes(file.current, bytes);
+            const auto shown = zumdump({"--downgraded", file.current});
+            EXPECT_EQ(shown.exitStatus, 0) << shown.err;
+            before.push_back(shown.out);
+        }
+        test::downgradeSteps();
+        for (std::size_t i = 0; i < std::size(files); ++i) {
+            SCOPED_TRACE(files[i].kept);
+            const auto downgraded = zumdump({"--downgraded", files[i].kept});
+            const auto written = zumdump({files[i].current});
+            EXPECT_EQ(downgraded.exitStatus, 0) << downgraded.err;
+            EXPECT_EQ(written.exitStatus, 0) << written.err;
+            EXPECT_GT(linesOf(written.out).size(), 50u);
+            EXPECT_EQ(downgraded.out, written.out);
+            EXPECT_EQ(before[i], written.out);
+            // The kept 1.22P file is shown as such.
+            const auto json = zumdump({"--json", files[i].kept});
+            EXPECT_NE(json.out.find("\"layout\":\"1.22P\""), std::string::npos) << json.out.substr(0, 100);
+            EXPECT_EQ(json.err, "");
+        }
+        // Both directions in one call name the form of each file.
+        const auto both = zumdump({"--downgraded", "ZUMEK.A22", "ZUMEK.N22"});
+        EXPECT_EQ(both.out.find("file ZUMEK.A22: area database, downgraded to the 1.10 layout\n"), 0u) << both.out.substr(0, 80);
+        EXPECT_EQ(zumdump({"--summary", "ZUMEK.N22"}).out.find("nodes               "), 0u);
     }
 }
 
@@ -471,6 +524,10 @@ TEST(Zumdump, EveryArgumentListGivesItsStatusOnItsStreamAlsoWhenTheOutputIsLost)
         {{"--json=yes", "ZUMEK.N11"}, 64, Stream::err, "zumdump: option '--json' doesn't allow an argument"},
         {{"--kind"}, 64, Stream::err, "zumdump: option '--kind' requires an argument"},
         {{"-s", "-c", "ZUMEK.N11"}, 64, Stream::err, "zumdump: --summary and --canonical do not go together"},
+        {{"-d", "-c", "ZUMEK.N11"}, 64, Stream::err, "zumdump: --downgraded and --canonical do not go together"},
+        {{"--downgraded", "ZUMEK.N11"}, 2, Stream::err,
+         "zumdump: ZUMEK.N11: shown in the 1.10 layout; --downgraded shows what the downgrade makes of a file of the "
+         "1.22P layout"},
         {{}, 64, Stream::err, "zumdump: no FILE given"},
     };
     for (const Case& c : cases) {
