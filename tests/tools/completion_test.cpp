@@ -26,7 +26,8 @@ void makeTree()
     for (const char* dir : {"outer/inner/deep", "outer/other", "data", "sp ace/in side"}) {
         std::filesystem::create_directories(dir);
     }
-    for (const char* file : {"data/ZUMEK.CFG", "data/zumek.a11", "data/nodes.bin", "data/notes.txt"}) {
+    for (const char* file : {"data/ZUMEK.CFG", "data/zumek.a11", "data/nodes.bin", "data/notes.txt", "outer/other/zumek.n22",
+                             "outer/other/notes.txt"}) {
         test::writeFileBytes(file, {0});
     }
 }
@@ -69,6 +70,8 @@ TEST(Completion, BashOffersOptionsDirectoriesFilesAndValues)
         {"zumgrade", "_zumgrade", {"zumgrade", "-Couter", "-Cin"}, {"-Cinner/"}},
         {"zumgrade", "_zumgrade", {"zumgrade", "-C", "\"sp ace\"", "-C", ""}, {"in\\ side/"}},
         {"zumdump", "_zumdump", {"zumdump", "--su"}, {"--summary"}},
+        {"zumdump", "_zumdump", {"zumdump", "--do"}, {"--downgraded"}},
+        {"zumdump", "_zumdump", {"zumdump", "outer/other/"}, {"outer/other/zumek.n22"}},
         {"zumdump", "_zumdump", {"zumdump", "data/"}, {"data/ZUMEK.CFG", "data/zumek.a11"}},
         {"zumdump", "_zumdump", {"zumdump", "-k", "nod", "-l", "1.10", "data/"},
          {"data/ZUMEK.CFG", "data/nodes.bin", "data/notes.txt", "data/zumek.a11"}},
@@ -116,6 +119,8 @@ TEST(Completion, ZshOffersOptionsDirectoriesFilesAndValues)
         {"zumgrade -C outer --directory=inner -C ", U"% zumgrade -C outer --directory=inner -C deep/"},
         {"zumgrade -C \"sp ace\" -C ", U"% zumgrade -C \"sp ace\" -C in\\ side/"},
         {"zumdump data/", U"ZUMEK.CFG  zumek.a11"},
+        {"zumdump --do", U"% zumdump --downgraded"},
+        {"zumdump outer/other/", U"% zumdump outer/other/zumek.n22"},
         {"zumdump -k nod -l 1.10 data/", U"ZUMEK.CFG  nodes.bin  notes.txt  zumek.a11"},
         {"zumdump --kind ", U"are  cfg  nod"},
         {"zumdump --layout=1.1", U"% zumdump --layout=1.10"},
