@@ -8,7 +8,7 @@ namespace zumgrade {
 enum class Action {
     run,      // the conversion
     check,    // report what the run would do, changing nothing
-    restore,  // put the 1.10 files back under their names
+    restore,  // put back the files that a run or a downgrade replaced
     help,
     version,
 };

@@ -136,6 +136,23 @@ Refusal keptFileMissing(const RestoreFile& file, RestoreDirection direction)
                        + std::string(restoreAgain) + "; or keep the directory as it is"};
 }
 
+// Whether a run after a downgrade was cut short at its renames, once it had moved ZUMEK.CFG
+// aside: an area or node file then stands beside its .A22 or .N22 file (two files, not one file
+// under two names), which a downgrade never leaves before it has written ZUMEK.CFG.
+bool upgradedAgainPartWay(const std::vector<std::string>& names)
+{
+    for (const DataFile& file : dataFiles) {
+        const std::vector<std::string> own = namesMatching(names, file.name);
+        const std::vector<std::string> kept = namesMatching(names, file.downgradeKeptName);
+        bool same = false;
+        if (file.kind != FileKind::config && own.size() == 1 && kept.size() == 1 &&
+            oneFile(own.front(), kept.front(), same) && !same) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Which way the restore goes: see planRestore.
 std::optional<Refusal> findDirection(const std::vector<std::string>& names, RestoreDirection& direction)
 {
@@ -165,6 +182,8 @@ std::optional<Refusal> findDirection(const std::vector<std::string>& names, Rest
         if (content.layout == Layout::current122P) {
             return std::nullopt;
         }
+    } else if (configs.empty() && !namesMatching(names, config.keptName).empty() && upgradedAgainPartWay(names)) {
+        return std::nullopt;
     }
     direction = RestoreDirection::downgraded;
     return std::nullopt;

@@ -74,8 +74,9 @@ struct Refusal {
 //
 // The direction: files held aside by a stopped restore tell the way it went. Otherwise a
 // ZUMEK.C22 with no configuration of the 1.22P layout under ZUMEK.CFG (one of 1.10, or none, as
-// a downgrade cut short at its renames leaves it) is a downgraded directory; every other one is
-// an upgraded one.
+// a downgrade cut short at its renames leaves it) is a downgraded directory, unless ZUMEK.CFG is
+// missing because a run after the downgrade was cut short at its renames (see
+// upgradedAgainPartWay); every other one is an upgraded one.
 std::optional<Refusal> planRestore(RestorePlan& plan);
 
 }  // namespace zumgrade

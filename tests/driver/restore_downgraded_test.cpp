@@ -177,22 +177,27 @@ TEST(RestoreDowngraded, WorksWithoutTheKept110Files)
 
 // A directory upgraded again after a downgrade (its first kept files moved away to free the
 // names) holds 1.22P under ZUMEK.CFG: the restore then undoes that upgrade and leaves the
-// downgrade's kept names alone.
+// downgrade's kept names alone. So it does when that run was cut short once it had renamed
+// ZUMEK.CFG, which the area and node files beside their .A22 and .N22 files tell.
 TEST(RestoreDowngraded, ADirectoryUpgradedAgainGoesBackToTheDowngradedFiles)
 {
-    ScratchDir dir;
-    usedDirectory();
-    test::downgradeSteps();
-    for (const char* kept : {"ZUMEK.C11", "ZUMEK.A11", "ZUMEK.N11"}) {
-        mustRename(kept, std::string("first-") + kept);
+    const std::function<void()> upgrades[] = {[] { ASSERT_EQ(test::runHere().status, 0); },
+                                              [] { mustRename("ZUMEK.CFG", "ZUMEK.C11"); }};
+    for (const auto& upgrade : upgrades) {
+        ScratchDir dir;
+        usedDirectory();
+        test::downgradeSteps();
+        for (const char* kept : {"ZUMEK.C11", "ZUMEK.A11", "ZUMEK.N11"}) {
+            mustRename(kept, std::string("first-") + kept);
+        }
+        const Contents downgraded = contents(takeSnapshot());
+        upgrade();
+        const test::RunResult restore = test::restoreHere();
+        EXPECT_EQ(restore.status, 0) << restore.out << restore.err;
+        EXPECT_NE(restore.out.find("  Renaming ZUMEK.C11 to ZUMEK.CFG\n"), std::string::npos) << restore.out;
+        EXPECT_NE(restore.out.find("The 1.10 files are back"), std::string::npos) << restore.out;
+        EXPECT_TRUE(contents(takeSnapshot()) == downgraded);
     }
-    const Contents downgraded = contents(takeSnapshot());
-    ASSERT_EQ(test::runHere().status, 0);
-    const test::RunResult restore = test::restoreHere();
-    EXPECT_EQ(restore.status, 0) << restore.out << restore.err;
-    EXPECT_NE(restore.out.find("  Renaming ZUMEK.C11 to ZUMEK.CFG\n"), std::string::npos) << restore.out;
-    EXPECT_NE(restore.out.find("The 1.10 files are back"), std::string::npos) << restore.out;
-    EXPECT_TRUE(contents(takeSnapshot()) == downgraded);
 }
 
 }  // namespace
