@@ -73,8 +73,8 @@ std::string addressText(const NetAddress& address)
     return out;
 }
 
-}  // namespace
-
+// A NUL-terminated field as a quoted text: its bytes up to the first NUL (all of them when there
+// is none), escaped.
 std::string quotedText(std::span<const std::uint8_t> field)
 {
     std::string out = "\"";
@@ -85,6 +85,8 @@ std::string quotedText(std::span<const std::uint8_t> field)
     out += '"';
     return out;
 }
+
+}  // namespace
 
 std::size_t TextForm::startLine(std::size_t depth)
 {

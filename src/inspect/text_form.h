@@ -24,10 +24,6 @@
 
 namespace zumgrade {
 
-// A NUL-terminated field as a quoted text: its bytes up to the first NUL (all of them when there
-// is none), escaped.
-std::string quotedText(std::span<const std::uint8_t> field);
-
 class TextForm final : public DumpSink {
 public:
     explicit TextForm(OutputBuffer& out) : out_(out) {}
