@@ -179,7 +179,12 @@ std::optional<Refusal> findDirection(const std::vector<std::string>& names, Rest
                                read.reason(),
                            ""};
         }
-        if (content.layout == Layout::current122P) {
+        // ZUMEK.CFG and ZUMEK.C22 as one file are a rename between them cut short, by the
+        // downgrade or by a restore after it.
+        bool renameCutShort = false;
+        const std::vector<std::string> kept = namesMatching(names, config.downgradeKeptName);
+        if (content.layout == Layout::current122P &&
+            !(kept.size() == 1 && oneFile(configs.front(), kept.front(), renameCutShort) && renameCutShort)) {
             return std::nullopt;
         }
     } else if (configs.empty() && !namesMatching(names, config.keptName).empty() && upgradedAgainPartWay(names)) {

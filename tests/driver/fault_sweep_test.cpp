@@ -365,6 +365,9 @@ struct StartingState {
 struct Known {
     Contents beforeTheRun;
     std::vector<Bytes> conversions;
+    // What a restore from the directory as before the run gives: 0 for an empty one, 1 for a
+    // converted one whose new files were changed since (a restore refuses to remove them).
+    int statusOfARestoreThen = 0;
 };
 
 Known placeAndKnow(const Data& data)
@@ -420,11 +423,21 @@ enum class Origin { theUser, runWithRenameat2, runWithLinkAndUnlink, runWithLink
 const Origin origins[] = {Origin::theUser, Origin::runWithRenameat2, Origin::runWithLinkAndUnlink,
                           Origin::runWithLinkAndNamedTemporaries, Origin::aDowngrade};
 
-// A converted directory downgraded `steps` of the way (see downgradeSteps), then changed.
+// A converted directory whose node file the 1.22P processor changed since, as a downgrade finds it.
+Snapshot usedSnapshot(const Data& data)
+{
+    return convertedSnapshot(data, [] {
+        Bytes nod = readFileBytes("ZUMEK.NOD");
+        nod[286 + 272] ^= 1;  // the second node's first setting
+        writeFileBytes("ZUMEK.NOD", nod);
+    });
+}
+
+// A used directory downgraded `steps` of the way (see downgradeSteps), then changed.
 Snapshot downgradedSnapshot(const Data& data, int steps, const std::function<void()>& change = [] {})
 {
     ScratchDir dir;
-    test::placeSnapshot(convertedSnapshot(data));
+    test::placeSnapshot(usedSnapshot(data));
     test::downgradeSteps(steps);
     change();
     return test::takeSnapshot();
@@ -525,7 +538,10 @@ void checkRestoreOutcome(const StartingState& start, const Known& known, const R
     const RunResult again = test::restoreHere();
     const Contents settled = contents(test::takeSnapshot());
     if (start.restores) {
-        EXPECT_EQ(again.status, 0) << label << ", the restore after it\n" << again.out << again.err;
+        // A restore that got all back but failed at removing a file of ours leaves the state
+        // before the run too.
+        const int expected = after == known.beforeTheRun ? known.statusOfARestoreThen : 0;
+        EXPECT_EQ(again.status, expected) << label << ", the restore after it\n" << again.out << again.err;
         EXPECT_TRUE(settled == known.beforeTheRun) << label << ", the restore after it:" << namesOf(settled) << "\n" << again.err;
     } else {
         EXPECT_EQ(again.status, 1) << label << ", the restore after it\n" << again.out;
@@ -538,8 +554,9 @@ Known knownOf(const Data& data, Origin origin)
     Known known;
     if (origin == Origin::aDowngrade) {
         ScratchDir dir;
-        test::placeSnapshot(convertedSnapshot(data));
+        test::placeSnapshot(usedSnapshot(data));
         known.beforeTheRun = contents(test::takeSnapshot());
+        known.statusOfARestoreThen = 1;
         test::downgradeSteps();
         for (const char* name : {"ZUMEK.CFG", "ZUMEK.ARE", "ZUMEK.NOD"}) {
             known.conversions.push_back(readFileBytes(name));
@@ -718,6 +735,38 @@ void checkEveryStateAPowerLossLeaves(Ending ending)
             const RunResult restore = test::restoreHere();
             EXPECT_EQ(restore.status, 0) << label << ", the restore after the next run\n" << restore.err;
             EXPECT_TRUE(contents(test::takeSnapshot()) == known.beforeTheRun) << label << ", the restore after the next run";
+        }
+    }
+}
+
+// The same for a restore after a downgrade, from every state a downgrade may leave: each state a
+// power loss leaves is put back as before the downgrade by the next restore.
+TEST(FaultSweep, EveryStateAPowerLossLeavesInARestoreAfterADowngradeIsPutRight)
+{
+    const Data data;
+    const Known known = knownOf(data, Origin::aDowngrade);
+    for (const StartingState& start : startingStates(data, Origin::aDowngrade)) {
+        if (!start.restores) {
+            continue;
+        }
+        for (const Ending ending : {powerLost, powerLostInAnyOrder}) {
+            std::vector<Snapshot> lost;
+            {
+                ScratchDir dir;
+                test::placeSnapshot(start.snapshot);
+                applyFaults({{fs::Call::open, 0}, noReplaceMissing, ""}, 0);
+                test::SnapshotRecorder recorder;
+                EXPECT_EQ(test::restoreHere().status, 0) << start.what;
+                fs::resetFaults();
+                lost = ending(recorder);
+            }
+            EXPECT_GT(lost.size(), 1u) << start.what;
+            for (std::size_t i = 0; i < lost.size(); ++i) {
+                const std::string label = start.what + ", a restore, power lost at state " + std::to_string(i);
+                ScratchDir dir;
+                test::placeSnapshot(lost[i]);
+                checkRestoreOutcome({label, lost[i], true}, known, test::restoreHere(), label);
+            }
         }
     }
 }
