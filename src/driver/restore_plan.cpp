@@ -17,8 +17,8 @@
 namespace zumgrade {
 namespace {
 
-// Neither prefix is followed by a data file's name directly, so no private name is taken for one
-// of the run's temporary names.
+// Private names, never taken for temporaries of ours: in those a data file's name follows
+// ".zumgrade-" at once.
 constexpr std::string_view upgradedAsidePrefix = ".zumgrade-restoring-";
 constexpr std::string_view downgradedAsidePrefix = ".zumgrade-restoring-downgraded-";
 
@@ -136,21 +136,27 @@ Refusal keptFileMissing(const RestoreFile& file, RestoreDirection direction)
                        + std::string(restoreAgain) + "; or keep the directory as it is"};
 }
 
+// Whether the names `a` and `b` (each the case variants found of a name) stand for one file, as
+// a rename by link and unlink that was cut short leaves them; none unless each is one name, or
+// when they cannot be looked at.
+std::optional<bool> sameFile(const std::vector<std::string>& a, const std::vector<std::string>& b)
+{
+    bool same = false;
+    if (a.size() != 1 || b.size() != 1 || !oneFile(a.front(), b.front(), same)) {
+        return std::nullopt;
+    }
+    return same;
+}
+
 // Whether a run after a downgrade was cut short at its renames, once it had moved ZUMEK.CFG
-// aside: an area or node file then stands beside its .A22 or .N22 file (two files, not one file
-// under two names), which a downgrade never leaves before it has written ZUMEK.CFG.
+// aside: an area or node file then stands beside its .A22 or .N22 file as a file of its own,
+// which a downgrade never leaves before it has written ZUMEK.CFG.
 bool upgradedAgainPartWay(const std::vector<std::string>& names)
 {
-    for (const DataFile& file : dataFiles) {
-        const std::vector<std::string> own = namesMatching(names, file.name);
-        const std::vector<std::string> kept = namesMatching(names, file.downgradeKeptName);
-        bool same = false;
-        if (file.kind != FileKind::config && own.size() == 1 && kept.size() == 1 &&
-            oneFile(own.front(), kept.front(), same) && !same) {
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(dataFiles.begin(), dataFiles.end(), [&names](const DataFile& file) {
+        return file.kind != FileKind::config &&
+               sameFile(namesMatching(names, file.name), namesMatching(names, file.downgradeKeptName)) == false;
+    });
 }
 
 // Which way the restore goes: see planRestore.
@@ -168,7 +174,8 @@ std::optional<Refusal> findDirection(const std::vector<std::string>& names, Rest
     }
     direction = heldAfterDowngrade ? RestoreDirection::downgraded : RestoreDirection::upgraded;
     const DataFile& config = dataFile(FileKind::config);
-    if (heldAfterRun || heldAfterDowngrade || namesMatching(names, config.downgradeKeptName).empty()) {
+    const std::vector<std::string> downgradeKept = namesMatching(names, config.downgradeKeptName);
+    if (heldAfterRun || heldAfterDowngrade || downgradeKept.empty()) {
         return std::nullopt;
     }
     const std::vector<std::string> configs = namesMatching(names, config.name);
@@ -179,12 +186,9 @@ std::optional<Refusal> findDirection(const std::vector<std::string>& names, Rest
                                read.reason(),
                            ""};
         }
-        // ZUMEK.CFG and ZUMEK.C22 as one file are a rename between them cut short, by the
-        // downgrade or by a restore after it.
-        bool renameCutShort = false;
-        const std::vector<std::string> kept = namesMatching(names, config.downgradeKeptName);
-        if (content.layout == Layout::current122P &&
-            !(kept.size() == 1 && oneFile(configs.front(), kept.front(), renameCutShort) && renameCutShort)) {
+        // The same file under both names is a rename between them cut short, by the downgrade
+        // or by a restore after it.
+        if (content.layout == Layout::current122P && sameFile(configs, downgradeKept) != true) {
             return std::nullopt;
         }
     } else if (configs.empty() && !namesMatching(names, config.keptName).empty() && upgradedAgainPartWay(names)) {
