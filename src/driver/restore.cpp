@@ -72,18 +72,13 @@ void tell(const Refusal& refusal, const char* state)
     }
 }
 
-// Who made the files that a restore in `direction` takes away.
-std::string maker(RestoreDirection direction)
+Refusal notTheConversion(const std::string& name, const std::string& keptName, const RestoreWords& words)
 {
-    return direction == RestoreDirection::upgraded ? "the run" : "the downgrade";
-}
-
-Refusal notTheConversion(const std::string& name, const std::string& keptName, RestoreDirection direction)
-{
-    const std::string layout = direction == RestoreDirection::upgraded ? "1.10" : "1.22P";
-    return {name + " is not what " + maker(direction) + " made of " + keptName + ": it was changed after " +
-                maker(direction) + ", or was not written by it",
-            "if the " + layout + " file is what you want, move " + name + " away, then run `zumgrade --restore` again"};
+    const std::string maker(words.maker);
+    return {name + " is not what " + maker + " made of " + keptName + ": it was changed after " + maker +
+                ", or was not written by it",
+            "if the " + std::string(words.keptLayout) + " file is what you want, move " + name +
+                " away, then run `zumgrade --restore` again"};
 }
 
 // One restore, from its plan: each step in its order, and what it takes to undo them.
@@ -105,6 +100,7 @@ private:
     ExitStatus stop(const Refusal& refusal);
 
     RestorePlan plan_;
+    const RestoreWords& words_ = wordsFor(plan_.direction);
     RenameLog renames_;
     // The flavour letter that the nodes' conversion takes: that of the configuration converted,
     // or after a downgrade that of the 1.22P configuration.
@@ -245,9 +241,8 @@ std::optional<Refusal> Restore::holdNewFile(const RestoreFile& file)
                        ""};
     }
     if (!compared.reading) {
-        return Refusal{"cannot compare " + held.privateName + " with " +
-                           (plan_.direction == RestoreDirection::upgraded ? "the conversion" : "the downgrade") + " of " +
-                           oldName + ": " + compared.reading.reason(),
+        return Refusal{"cannot compare " + held.privateName + " with the " + std::string(words_.made) + " of " + oldName +
+                           ": " + compared.reading.reason(),
                        ""};
     }
     if (compared.same) {
@@ -255,13 +250,13 @@ std::optional<Refusal> Restore::holdNewFile(const RestoreFile& file)
         return std::nullopt;
     }
     if (newFileStands) {
-        return notTheConversion(file.current, oldName, plan_.direction);  // the undo puts it back
+        return notTheConversion(file.current, oldName, words_);  // the undo puts it back
     }
     if (!file.kept.empty()) {
-        return notTheConversion(file.target(), oldName, plan_.direction);  // held by an earlier restore: stop() puts it back
+        return notTheConversion(file.target(), oldName, words_);  // held by an earlier restore: stop() puts it back
     }
     std::fprintf(stderr, "zumgrade: %s, moved aside by an earlier restore, is not what %s made of %s; it was left in place\n",
-                 file.aside.c_str(), maker(plan_.direction).c_str(), oldName.c_str());
+                 file.aside.c_str(), std::string(words_.maker).c_str(), oldName.c_str());
     leftSomething_ = true;
     return std::nullopt;
 }
@@ -314,8 +309,8 @@ bool Restore::removeHeldFiles()
             removedAll = false;
             continue;
         }
-        std::printf("  Removing %s, the %s of %s\n", held.privateName.c_str(),
-                    plan_.direction == RestoreDirection::upgraded ? "conversion" : "downgrade", held.keptName.c_str());
+        std::printf("  Removing %s, the %s of %s\n", held.privateName.c_str(), std::string(words_.made).c_str(),
+                    held.keptName.c_str());
         if (const Outcome removed = removeFile(held.privateName); !removed) {
             std::fprintf(stderr, "zumgrade: cannot remove %s: %s\n", held.privateName.c_str(), removed.reason().c_str());
             removedAll = false;
@@ -373,8 +368,7 @@ ExitStatus Restore::run()
     if (const Outcome synced = syncDirectory("."); !synced) {
         std::fprintf(stderr, "zumgrade: warning: the directory could not be synced to disk: %s\n", synced.reason().c_str());
     }
-    std::printf("\n  The %s files are back under their names\n\n",
-                plan_.direction == RestoreDirection::upgraded ? "1.10" : "1.22P");
+    std::printf("\n  The %s files are back under their names\n\n", std::string(words_.keptLayout).c_str());
     if (!temporariesRemoved || !heldRemoved || leftSomething_) {
         std::fprintf(stderr, "zumgrade: the files named above are left; `zumgrade --restore` tries again to remove ours\n");
         return statusNotRestored;

@@ -43,11 +43,6 @@ bool isAnyAsideName(std::string_view name, RestoreDirection direction)
                        [&](const DataFile& file) { return isAsideNameOf(name, file.name, direction); });
 }
 
-// The layout of the files that go back in `direction`, as the user is told of them.
-std::string keptLayout(RestoreDirection direction)
-{
-    return std::string(layoutName(direction == RestoreDirection::upgraded ? keptNameLayout : downgradeKeptNameLayout));
-}
 
 // The one name among `names`, or why there is more than one.
 std::optional<Refusal> pickOne(const std::vector<std::string>& names, std::string& picked)
@@ -110,13 +105,12 @@ std::optional<Refusal> findNames(RestoreFile& file, const std::vector<std::strin
         }
         if (!S_ISREG(info.st_mode)) {
             return Refusal{file.kept + " is not a regular file",
-                           "put the kept " + keptLayout(direction) + " file itself under that name (a symlink to it will do), " +
-                               std::string(restoreAgain)};
+                           "put the kept " + std::string(wordsFor(direction).keptLayout) +
+                               " file itself under that name (a symlink to it will do), " + std::string(restoreAgain)};
         }
         if (!file.current.empty() && !file.aside.empty()) {
             return Refusal{file.current + " and " + file.aside + " both stand beside " + file.kept
-                               + ", and only one of them can be the " +
-                               (direction == RestoreDirection::upgraded ? "run's new file" : "file the downgrade wrote"),
+                               + ", and only one of them can be " + std::string(wordsFor(direction).writtenFile),
                            "move the one you made away, " + std::string(restoreAgain)};
         }
     }
@@ -125,14 +119,13 @@ std::optional<Refusal> findNames(RestoreFile& file, const std::vector<std::strin
 
 Refusal keptFileMissing(const RestoreFile& file, RestoreDirection direction)
 {
-    const bool upgraded = direction == RestoreDirection::upgraded;
+    const RestoreWords& words = wordsFor(direction);
+    const std::string layout(words.keptLayout);
     return Refusal{std::string(file.keptName) + " is missing: "
                        + (file.current.empty() ? "no " + std::string(file.name) + " stands either"
-                                               : (upgraded ? "the run's new files" : "the files the downgrade wrote")
-                                                     + std::string(" stand here, so ") + file.current
-                                                     + " may be one of them, and it would stay among the " + keptLayout(direction) +
-                                                     " files"),
-                   "put the kept " + keptLayout(direction) + " " + file.keptName + " back (from a backup, say), "
+                                               : std::string(words.writtenFiles) + " stand here, so " + file.current
+                                                     + " may be one of them, and it would stay among the " + layout + " files"),
+                   "put the kept " + layout + " " + file.keptName + " back (from a backup, say), "
                        + std::string(restoreAgain) + "; or keep the directory as it is"};
 }
 
@@ -199,6 +192,14 @@ std::optional<Refusal> findDirection(const std::vector<std::string>& names, Rest
 }
 
 }  // namespace
+
+const RestoreWords& wordsFor(RestoreDirection direction)
+{
+    static constexpr RestoreWords upgraded{"the run", "conversion", "1.10", "the run's new file", "the run's new files"};
+    static constexpr RestoreWords downgraded{"the downgrade", "downgrade", "1.22P", "the file the downgrade wrote",
+                                             "the files the downgrade wrote"};
+    return direction == RestoreDirection::upgraded ? upgraded : downgraded;
+}
 
 std::string asideNameFor(std::string_view name, RestoreDirection direction)
 {

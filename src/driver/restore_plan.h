@@ -22,6 +22,17 @@ enum class RestoreDirection {
     downgraded,
 };
 
+// The words by which the restore tells of the files of its direction.
+struct RestoreWords {
+    std::string_view maker;        // "the run": who wrote the files that the restore takes away
+    std::string_view made;         // "conversion": what each of those is of its kept file
+    std::string_view keptLayout;   // "1.10": the layout of the kept files, which go back
+    std::string_view writtenFile;  // "the run's new file": one of the files it takes away
+    std::string_view writtenFiles; // "the run's new files"
+};
+
+const RestoreWords& wordsFor(RestoreDirection direction);
+
 // The private name under which a restore holds the file `name` that it takes away while it
 // compares it: it carries the name, so that the file goes back under exactly that name, and the
 // direction, so that a restore that was stopped is finished the way it went. Not a temporary name.
