@@ -158,13 +158,6 @@ void emitConverted(std::FILE* in, FileType type, std::optional<std::uint8_t> nod
     }
 }
 
-// The damage of the file open as `in` as it stands; false when it cannot be read (see `error`).
-bool collectDamage(std::FILE* in, FileType type, DamageCollector& damage, WalkResult& result, std::string& error)
-{
-    result = walkFile(in, type, damage, error);
-    return result != WalkResult::failed;
-}
-
 void emitDamage(const DamageCollector& damage, DumpSink& sink)
 {
     for (const auto& found : damage.found) {
@@ -190,8 +183,8 @@ WalkResult walkCanonical(std::FILE* in, FileType type, std::optional<std::uint8_
         std::rewind(in);
     }
     DamageCollector damage;
-    WalkResult asItStands = WalkResult::failed;
-    if (!collectDamage(in, type, damage, asItStands, error)) {
+    const WalkResult asItStands = walkFile(in, type, damage, error);
+    if (asItStands == WalkResult::failed) {
         return asItStands;
     }
     // The current reader refuses a configuration record cut short, and the old one an old record
@@ -213,8 +206,8 @@ WalkResult walkDowngraded(std::FILE* in, FileKind kind, const InputFile& current
                           std::uint8_t flavour, DumpSink& sink, std::string& error)
 {
     DamageCollector damage;
-    WalkResult asItStands = WalkResult::failed;
-    if (!collectDamage(in, {kind, Layout::current122P}, damage, asItStands, error)) {
+    const WalkResult asItStands = walkFile(in, {kind, Layout::current122P}, damage, error);
+    if (asItStands == WalkResult::failed) {
         return asItStands;
     }
     const FilePtr downgraded(std::tmpfile());
