@@ -126,6 +126,17 @@ TEST(Zumdump, TheDowngradedFormOfEachKeptCurrentFileIsTheDumpOfTheDowngradedFile
         const auto both = zumdump({"--downgraded", "ZUMEK.A22", "ZUMEK.N22"});
         EXPECT_EQ(both.out.find("file ZUMEK.A22: area database, downgraded to the 1.10 layout\n"), 0u) << both.out.substr(0, 80);
         EXPECT_EQ(zumdump({"--summary", "ZUMEK.N22"}).out.find("nodes               "), 0u);
+
+        // Damage of the 1.22P file comes after the records the downgrade writes.
+        Bytes n22 = readFileBytes("ZUMEK.N22");
+        const std::size_t whole = n22.size();
+        n22.insert(n22.end(), 5, 0x41);
+        writeFileBytes("ZUMEK.N22", n22);
+        const auto damaged = zumdump({"--downgraded", "ZUMEK.N22"});
+        EXPECT_EQ(damaged.exitStatus, 1);
+        const std::string line = "\ndamage at offset " + std::to_string(whole) + ": 5 bytes at the end make no whole node record\n";
+        EXPECT_TRUE(damaged.out.ends_with(line)) << damaged.out.substr(damaged.out.size() - 200);
+        EXPECT_EQ(damaged.out.substr(0, damaged.out.size() - line.size()), zumdump({"ZUMEK.NOD"}).out);
     }
 }
 
