@@ -35,11 +35,11 @@ public:
 
     std::FILE* get() const { return stream_; }
 
-    Bytes take()
+    FileBytes take()
     {
         std::fclose(stream_);
         stream_ = nullptr;
-        return Bytes(data_, data_ + size_);
+        return FileBytes(data_, data_ + size_);
     }
 
 private:
@@ -48,8 +48,11 @@ private:
     std::FILE* stream_;
 };
 
-InputFile openBytes(const std::string& name, const Bytes& bytes)
+InputFile openBytes(const std::string& name, const FileBytes& bytes)
 {
+    // A new file each time: writing over one cut to length 0 makes some file systems write it out
+    // at once.
+    std::remove(name.c_str());
     writeFileBytes(name, bytes);
     InputFile file = openFileForReading(name);
     if (!file) {
@@ -60,7 +63,7 @@ InputFile openBytes(const std::string& name, const Bytes& bytes)
 
 }  // namespace
 
-Bytes upgradeBytes(FileKind kind, const Bytes& old, std::uint8_t flavour)
+FileBytes upgradeBytes(FileKind kind, const FileBytes& old, std::uint8_t flavour)
 {
     const InputFile in = openBytes("upgrade.in", old);
     MemoryOutput out;
@@ -88,7 +91,7 @@ Bytes upgradeBytes(FileKind kind, const Bytes& old, std::uint8_t flavour)
     return out.take();
 }
 
-Downgraded downgradeBytes(FileKind kind, const Bytes& current, const Bytes* kept, std::uint8_t flavour)
+Downgraded downgradeBytes(FileKind kind, const FileBytes& current, const FileBytes* kept, std::uint8_t flavour)
 {
     const InputFile currentFile = openBytes("downgrade.current", current);
     InputFile keptFile;

@@ -11,23 +11,23 @@
 
 namespace zumgrade::test {
 
-using Bytes = std::vector<std::uint8_t>;
+using FileBytes = std::vector<std::uint8_t>;
 
 // What the run writes for the old file `old` of `kind`, by the functions the run's writers use;
 // new node records take the flavour letter `flavour`. Empty for a configuration that does not
 // convert.
-Bytes upgradeBytes(FileKind kind, const Bytes& old, std::uint8_t flavour = 'H');
+FileBytes upgradeBytes(FileKind kind, const FileBytes& old, std::uint8_t flavour = 'H');
 
 struct Downgraded {
     DowngradeOutcome outcome;
-    Bytes bytes;                    // what went to the output stream
+    FileBytes bytes;                    // what went to the output stream
     std::vector<FieldLoss> losses;  // in the order they were handed over
     std::size_t blocks = 0;         // calls of afterBlock
 };
 
 // Downgrades `current`, with the kept old file `kept` when given. The files are written into the
 // current directory (a ScratchDir of the test's) and opened as the run opens them.
-Downgraded downgradeBytes(FileKind kind, const Bytes& current, const Bytes* kept, std::uint8_t flavour = 'H');
+Downgraded downgradeBytes(FileKind kind, const FileBytes& current, const FileBytes* kept, std::uint8_t flavour = 'H');
 
 // The losses as "record|field" texts, for comparing sets of them.
 std::vector<std::string> lossNames(const std::vector<FieldLoss>& losses);

@@ -20,7 +20,7 @@
 namespace zumgrade {
 namespace {
 
-using test::Bytes;
+using test::FileBytes;
 using test::Downgraded;
 using test::downgradeBytes;
 using test::lossNames;
@@ -35,7 +35,7 @@ sample::OldDataSet smallSet()
 }
 
 template <typename Image>
-Image imageAt(const Bytes& bytes, std::size_t offset)
+Image imageAt(const FileBytes& bytes, std::size_t offset)
 {
     Image image;
     std::memcpy(static_cast<void*>(&image), bytes.data() + offset, sizeof image);
@@ -43,7 +43,7 @@ Image imageAt(const Bytes& bytes, std::size_t offset)
 }
 
 template <typename Image>
-void putImage(Bytes& bytes, std::size_t offset, const Image& image)
+void putImage(FileBytes& bytes, std::size_t offset, const Image& image)
 {
     std::memcpy(bytes.data() + offset, &image, sizeof image);
 }
@@ -57,8 +57,8 @@ TEST(DowngradedFile, NodeLossesNameTheAddressTheFieldAndItsValue)
 {
     ScratchDir dir;
     const sample::OldDataSet set = smallSet();
-    const Bytes old = sample::oldNodeFile(set.nodes);
-    Bytes current = upgradeBytes(FileKind::nodes, old);
+    const FileBytes old = sample::oldNodeFile(set.nodes);
+    FileBytes current = upgradeBytes(FileKind::nodes, old);
     ASSERT_GE(current.size(), 3 * sizeof(NodeRecord));
 
     NodeRecord first = imageAt<NodeRecord>(current, 0);
@@ -93,8 +93,8 @@ TEST(DowngradedFile, AreaLossesNameReservedBytesRepeatedLinksAndRepeatedAreas)
 {
     ScratchDir dir;
     const sample::OldDataSet set = smallSet();
-    const Bytes old = sample::oldAreaFile(set.areas);
-    const Bytes upgraded = upgradeBytes(FileKind::areas, old);
+    const FileBytes old = sample::oldAreaFile(set.areas);
+    const FileBytes upgraded = upgradeBytes(FileKind::areas, old);
 
     // The first area with reserved bytes, a link slot filled, and its list given a repeat of its
     // first address, one with the same numbers and another domain, and a new address out of order.
@@ -102,10 +102,10 @@ TEST(DowngradedFile, AreaLossesNameReservedBytesRepeatedLinksAndRepeatedAreas)
     const std::string tag = areaTag(area);
     area.reserved = {0, 0xab, 0, 0, 0, 0, 0, 0};
     area.links = {1, 2, 3, 4};
-    Bytes current(upgraded.begin(), upgraded.begin() + sizeof area);
+    FileBytes current(upgraded.begin(), upgraded.begin() + sizeof area);
     putImage(current, 0, area);
     std::size_t listAt = sizeof area;
-    Bytes list;
+    FileBytes list;
     while (upgraded[listAt] != 0) {
         list.insert(list.end(), upgraded.begin() + listAt, upgraded.begin() + listAt + 21);
         listAt += 21;
@@ -137,13 +137,13 @@ TEST(DowngradedFile, AreaLossesNameReservedBytesRepeatedLinksAndRepeatedAreas)
 
     // What is written converts back to the current file but for the losses: the new address
     // comes back in its place in the sorted list.
-    Bytes expected = current;
+    FileBytes expected = current;
     expected.resize(current.size() - (listAt + 1));
     AreaImage cleared = area;
     cleared.reserved = {};
     cleared.links = {};
     putImage(expected, 0, cleared);
-    Bytes sortedList;
+    FileBytes sortedList;
     sortedList.push_back(1);
     sortedList.insert(sortedList.end(), reinterpret_cast<const std::uint8_t*>(&lowest),
                       reinterpret_cast<const std::uint8_t*>(&lowest) + sizeof lowest);
@@ -158,8 +158,8 @@ TEST(DowngradedFile, ConfigurationLossesNameNewFieldsSlotsAndRepeatedAddresses)
 {
     ScratchDir dir;
     const sample::OldDataSet set = smallSet();
-    const Bytes old = sample::oldConfigFile(set.config);
-    Bytes current = upgradeBytes(FileKind::config, old);
+    const FileBytes old = sample::oldConfigFile(set.config);
+    FileBytes current = upgradeBytes(FileKind::config, old);
     ConfigImage image = imageAt<ConfigImage>(current, 0);
     image.switches[0] = 4;
     image.extensionBlock[3] = 0x10;
@@ -170,7 +170,7 @@ TEST(DowngradedFile, ConfigurationLossesNameNewFieldsSlotsAndRepeatedAddresses)
     const NetAddress first = imageAt<NetAddress>(current, sizeof image + 1);
     NetAddress noDomain = first;
     noDomain.domain = {};
-    Bytes entry{1};
+    FileBytes entry{1};
     entry.insert(entry.end(), reinterpret_cast<const std::uint8_t*>(&noDomain),
                  reinterpret_cast<const std::uint8_t*>(&noDomain) + sizeof noDomain);
     current.insert(current.begin() + sizeof image + entry.size(), entry.begin(), entry.end());
@@ -192,8 +192,8 @@ TEST(DowngradedFile, ConfigurationLossesNameNewFieldsSlotsAndRepeatedAddresses)
 TEST(DowngradedFile, ConfigurationOfAnotherVersionOrCutShortIsNotDowngraded)
 {
     ScratchDir dir;
-    const Bytes current = upgradeBytes(FileKind::config, sample::oldConfigFile(smallSet().config));
-    Bytes otherVersion = current;
+    const FileBytes current = upgradeBytes(FileKind::config, sample::oldConfigFile(smallSet().config));
+    FileBytes otherVersion = current;
     otherVersion[2] = 2;
     const Downgraded refused = downgradeBytes(FileKind::config, otherVersion, nullptr);
     EXPECT_FALSE(refused.outcome.read.ok());
@@ -201,7 +201,7 @@ TEST(DowngradedFile, ConfigurationOfAnotherVersionOrCutShortIsNotDowngraded)
     EXPECT_FALSE(refused.outcome.written);
     EXPECT_THAT(refused.bytes, IsEmpty());
 
-    const Downgraded cut = downgradeBytes(FileKind::config, Bytes(current.begin(), current.begin() + 5000), nullptr);
+    const Downgraded cut = downgradeBytes(FileKind::config, FileBytes(current.begin(), current.begin() + 5000), nullptr);
     EXPECT_FALSE(cut.outcome.read.ok());
     EXPECT_TRUE(cut.outcome.damage.fixedPartCutShort);
     EXPECT_THAT(cut.bytes, IsEmpty());
@@ -211,30 +211,30 @@ TEST(DowngradedFile, DamageIsTreatedAsTheCurrentReadersTreatIt)
 {
     ScratchDir dir;
     const sample::OldDataSet set = smallSet();
-    const Bytes nodes = upgradeBytes(FileKind::nodes, sample::oldNodeFile(set.nodes));
-    const Bytes areas = upgradeBytes(FileKind::areas, sample::oldAreaFile(set.areas));
-    const Bytes config = upgradeBytes(FileKind::config, sample::oldConfigFile(set.config));
+    const FileBytes nodes = upgradeBytes(FileKind::nodes, sample::oldNodeFile(set.nodes));
+    const FileBytes areas = upgradeBytes(FileKind::areas, sample::oldAreaFile(set.areas));
+    const FileBytes config = upgradeBytes(FileKind::config, sample::oldConfigFile(set.config));
     struct Case {
         const char* what;
         FileKind kind;
-        Bytes current;
-        Bytes sameAs;  // the current file whose downgrade it gives
+        FileBytes current;
+        FileBytes sameAs;  // the current file whose downgrade it gives
         InputDamage damage;
     };
-    Bytes nodesAndPiece = nodes;
+    FileBytes nodesAndPiece = nodes;
     nodesAndPiece.insert(nodesAndPiece.end(), 285, 1);
-    Bytes areasAndPiece = areas;
+    FileBytes areasAndPiece = areas;
     areasAndPiece.insert(areasAndPiece.end(), 395, 'A');
     // The last area's list cut inside its last entry: the area stays with its whole entries.
-    const Bytes areasCut(areas.begin(), areas.end() - 12);
-    Bytes areasCutWhole = areas;
+    const FileBytes areasCut(areas.begin(), areas.end() - 12);
+    FileBytes areasCutWhole = areas;
     areasCutWhole.erase(areasCutWhole.end() - 22, areasCutWhole.end() - 1);
-    Bytes configItemCut = config;
+    FileBytes configItemCut = config;
     configItemCut.resize(config.size() - 50);
-    Bytes configItemsBefore = config;
+    FileBytes configItemsBefore = config;
     configItemsBefore.resize(config.size() - 1 - 99 - 1);  // without its last item
     configItemsBefore.push_back(0);
-    Bytes configAndTail = config;
+    FileBytes configAndTail = config;
     configAndTail.insert(configAndTail.end(), {1, 2, 3});
     const std::vector<Case> cases{
         {"a final part node record", FileKind::nodes, nodesAndPiece, nodes, {false, 0, false, 285}},
@@ -259,8 +259,8 @@ TEST(DowngradedFile, WritesBlocksOfAboutAMegabyteAndTellsAFailedWrite)
 {
     ScratchDir dir;
     const sample::OldDataSet set = sample::makeSampleDataSet({5, 0, 25000, 0});
-    const Bytes old = sample::oldNodeFile(set.nodes);
-    const Bytes current = upgradeBytes(FileKind::nodes, old);
+    const FileBytes old = sample::oldNodeFile(set.nodes);
+    const FileBytes current = upgradeBytes(FileKind::nodes, old);
     const Downgraded d = downgradeBytes(FileKind::nodes, current, &old);
     EXPECT_TRUE(d.outcome.written);
     EXPECT_EQ(d.blocks, (d.bytes.size() + (1 << 20) - 1) / (1 << 20));
@@ -281,11 +281,11 @@ TEST(DowngradedFile, WritesBlocksOfAboutAMegabyteAndTellsAFailedWrite)
 TEST(DowngradedFile, FlavourOfTheCurrentConfigurationIsTheFirstByteOfItsDefaultFlavour)
 {
     ScratchDir dir;
-    Bytes config = upgradeBytes(FileKind::config, sample::oldConfigFile(smallSet().config));
+    FileBytes config = upgradeBytes(FileKind::config, sample::oldConfigFile(smallSet().config));
     config[offsetof(ConfigImage, settingsBlock)] = 'C';
     test::writeFileBytes("config", config);
     EXPECT_EQ(flavourOfCurrentConfig(openFileForReading("config")), 'C');
-    test::writeFileBytes("short", Bytes(config.begin(), config.begin() + 100));
+    test::writeFileBytes("short", FileBytes(config.begin(), config.begin() + 100));
     EXPECT_EQ(flavourOfCurrentConfig(openFileForReading("short")), 0);
 }
 
