@@ -9,7 +9,7 @@
 
 #include "address/net_address.h"
 #include "areas/stored_list.h"
-#include "platform/first_of_each_key.h"
+#include "platform/large_pages.h"
 #include "platform/stream_window.h"
 
 namespace zumgrade {
@@ -22,6 +22,7 @@ void reserveFor(Entries& entries, std::size_t most)
 {
     try {
         entries.reserve(most);
+        preferLargePages(entries.data(), most * sizeof(entries[0]));
     } catch (const std::bad_alloc&) {
     }
 }
@@ -31,25 +32,23 @@ void reserveFor(Entries& entries, std::size_t most)
 KeptNodeFields readKeptNodeFields(std::FILE* in, std::uint64_t size)
 {
     std::vector<KeptNodeFields::Entry> entries;
-    const auto most = static_cast<std::size_t>(size / sizeof(OldNodeRecord) + 1);
-    reserveFor(entries, most);
-    FirstOfEachKey<std::uint64_t> addresses(most);
+    reserveFor(entries, static_cast<std::size_t>(size / sizeof(OldNodeRecord) + 1));
     constexpr std::size_t recordsPerRead = 16384;
-    const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(recordsPerRead * sizeof(OldNodeRecord));
+    constexpr std::size_t readBytes = recordsPerRead * sizeof(OldNodeRecord);
+    const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(readBytes);
     for (;;) {
-        const std::size_t got = std::fread(chunk.get(), 1, recordsPerRead * sizeof(OldNodeRecord), in);
+        const std::size_t got = std::fread(chunk.get(), 1, readBytes, in);
         // A last record cut short counts where its address is whole, with zeros for what it lacks.
         for (std::size_t offset = 0; offset + sizeof(NetAddress) <= got; offset += sizeof(OldNodeRecord)) {
             OldNodeRecord old;
             const std::size_t held = std::min(sizeof old, got - offset);
-            std::memset(static_cast<void*>(&old), 0, sizeof old);
-            std::memcpy(static_cast<void*>(&old), chunk.get() + offset, held);
-            const std::uint64_t key = addressOrderKey(old.address);
-            if (addresses.isFirst(key, entries.size(), [&](std::size_t i) { return entries[i].key; })) {
-                entries.push_back({key, droppedFields(old)});
+            if (held < sizeof old) {
+                std::memset(static_cast<void*>(&old), 0, sizeof old);
             }
+            std::memcpy(static_cast<void*>(&old), chunk.get() + offset, held);
+            entries.push_back({addressOrderKey(old.address), droppedFields(old)});
         }
-        if (got < recordsPerRead * sizeof(OldNodeRecord)) {
+        if (got < readBytes) {
             return KeptNodeFields(std::move(entries));
         }
     }
@@ -60,7 +59,6 @@ KeptAreaFields readKeptAreaFields(std::FILE* in, std::uint64_t size)
     std::vector<KeptAreaFields::Entry> entries;
     const auto most = static_cast<std::size_t>(size / (sizeof(OldAreaImage) + 1) + 1);
     reserveFor(entries, most);
-    FirstOfEachTag tags(std::min(most, std::size_t{1} << 20));
     StreamWindow window(in);
     constexpr std::size_t tagBytes = sizeof(OldAreaImage::tag);
     constexpr std::size_t droppedAt = offsetof(OldAreaImage, oldValues);
@@ -69,14 +67,11 @@ KeptAreaFields readKeptAreaFields(std::FILE* in, std::uint64_t size)
         if (held < tagBytes) {
             return KeptAreaFields(std::move(entries));
         }
-        const AreaTagKey key = areaTagKey(std::span(window.data(), tagBytes));
-        if (tags.isFirst(key, entries.size(), [&](std::size_t i) { return entries[i].key; })) {
-            OldAreaDropped dropped{};
-            if (held > droppedAt) {
-                std::copy(window.data() + droppedAt, window.data() + held, dropped.begin());
-            }
-            entries.push_back({key, dropped});
+        OldAreaDropped dropped{};
+        if (held > droppedAt) {
+            std::copy(window.data() + droppedAt, window.data() + held, dropped.begin());
         }
+        entries.push_back({areaTagKey(std::span(window.data(), tagBytes)), dropped});
         window.skip(held);
         if (held < sizeof(OldAreaImage)) {
             return KeptAreaFields(std::move(entries));  // the file ends inside it: no list follows

@@ -8,11 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "areas/area_list.h"
 #include "areas/old_area_record.h"
 #include "nodes/old_node_record.h"
+#include "platform/radix_sort.h"
 
 namespace zumgrade {
 
@@ -24,10 +27,17 @@ public:
         Value value;
     };
 
-    // Takes the entries, one per key, in any order.
+    // Takes the entries in file order, repeated keys included, and keeps the first of each key.
     explicit KeptFields(std::vector<Entry> entries) : entries_(std::move(entries))
     {
-        std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+        // Both sorts are stable: of equal keys the first in the file comes first.
+        if constexpr (std::is_same_v<Key, std::uint64_t>) {
+            radixSortByKey(entries_);
+        } else {
+            std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+        }
+        entries_.erase(std::unique(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.key == b.key; }),
+                       entries_.end());
     }
     KeptFields() = default;
 

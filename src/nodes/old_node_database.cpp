@@ -17,6 +17,7 @@
 #include "platform/data_file.h"
 #include "platform/first_of_each_key.h"
 #include "platform/large_pages.h"
+#include "platform/radix_sort.h"
 
 namespace zumgrade {
 
@@ -110,50 +111,12 @@ OldNodeSet readOldNodeSet(std::FILE* in, std::uint64_t fileSize, const RepeatedN
     }
 }
 
-namespace {
-
-// Sorts the places by key, whose values are distinct: a least-significant-digit radix sort, a
-// byte at a time, that skips the bytes in which all keys agree. Linear, where a comparison sort
-// of millions of records costs several times more. Needs room for a second copy of the places;
-// without it, a comparison sort.
-void sortByKey(std::vector<OldNodeSet::Place>& places)
-{
-    std::vector<OldNodeSet::Place> other;
-    try {
-        other.reserve(places.size());
-        preferLargePages(other.data(), places.size() * sizeof(OldNodeSet::Place));
-        other.resize(places.size());
-    } catch (const std::bad_alloc&) {
-        std::sort(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
-        return;
-    }
-    for (unsigned shift = 0; shift < 64; shift += 8) {
-        std::array<std::size_t, 256> counts{};
-        for (const OldNodeSet::Place& place : places) {
-            ++counts[(place.key >> shift) & 0xFF];
-        }
-        if (std::find(counts.begin(), counts.end(), places.size()) != counts.end()) {
-            continue;  // every key has the same byte here
-        }
-        std::size_t start = 0;
-        for (std::size_t& count : counts) {
-            start += std::exchange(count, start);
-        }
-        for (const OldNodeSet::Place& place : places) {
-            other[counts[(place.key >> shift) & 0xFF]++] = place;
-        }
-        places.swap(other);
-    }
-}
-
-}  // namespace
-
 void sortOldNodeSet(OldNodeSet& kept)
 {
     // No two keys are equal by now, so any sort gives the one order.
     auto byKey = [](const OldNodeSet::Place& a, const OldNodeSet::Place& b) { return a.key < b.key; };
     if (!std::is_sorted(kept.places.begin(), kept.places.end(), byKey)) {
-        sortByKey(kept.places);
+        radixSortByKey(kept.places);  // linear, where a comparison sort of millions costs more
     }
     assert(kept.places.size() == kept.old.size());
     assert(std::adjacent_find(kept.places.begin(), kept.places.end(),
