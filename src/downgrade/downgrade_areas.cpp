@@ -115,14 +115,10 @@ private:
 DowngradeOutcome downgradeAreaFile(const InputFile& current, const InputFile* kept, std::FILE* out,
                                    const LossSink& lost, const std::function<void()>& afterBlock)
 {
-    DowngradeOutcome outcome;
-    try {
-        KeptAreaFields keptFields;
-        if (kept != nullptr) {
-            keptFields = readKeptAreaFields(kept->get(), kept->size());
-            if (outcome.read = kept->readOutcome(); !outcome.read) {
-                return outcome;
-            }
+    return outcomeOf([&](DowngradeOutcome& outcome) {
+        KeptAreaFields keptFields = readKeptFile(kept, readKeptAreaFields, outcome);
+        if (!outcome.read) {
+            return;
         }
         AreaDowngrade downgrade(std::move(keptFields), out, lost, afterBlock,
                                 static_cast<std::size_t>(current.size() / (sizeof(AreaImage) + 1) + 1));
@@ -149,18 +145,11 @@ DowngradeOutcome downgradeAreaFile(const InputFile& current, const InputFile* ke
             outcome.damage.listCutShort = outcome.damage.listCutShort || !listWhole;
             downgrade.take(image, addresses.data(), addresses.size() / sizeof(NetAddress), outcome);
             if (!downgrade.ok()) {
-                return outcome;
+                return;
             }
         }
-        if (outcome.read = current.readOutcome(); !outcome.read) {
-            return outcome;
-        }
-        outcome.written = downgrade.finish();
-    } catch (const std::bad_alloc&) {
-        outcome.read = notEnoughMemory();
-        outcome.written = false;
-    }
-    return outcome;
+        finishDowngrade(current, downgrade, outcome);
+    });
 }
 
 }  // namespace zumgrade

@@ -133,26 +133,23 @@ void findLosses(const StoredConfig& stored, const ConfigRecord& upgraded, Lose&&
 DowngradeOutcome downgradeConfigFile(const InputFile& current, const InputFile* kept, std::FILE* out,
                                      const LossSink& lost, const std::function<void()>& afterBlock)
 {
-    DowngradeOutcome outcome;
-    try {
+    return outcomeOf([&](DowngradeOutcome& outcome) {
         Result<StoredConfig> stored = readStoredConfig(current.get(), outcome.damage);
         if (outcome.read = current.readOutcome(); !outcome.read) {
-            return outcome;
+            return;
         }
         if (!stored) {
             outcome.read = stored.outcome();
-            return outcome;
+            return;
         }
-        OldConfigFile keptConfig;
-        bool keptFits = false;
-        if (kept != nullptr) {
-            keptConfig = readOldConfigFileAsStored(kept->get());
-            if (outcome.read = kept->readOutcome(); !outcome.read) {
-                return outcome;
-            }
-            // A kept file of another version holds nothing to recover.
-            keptFits = keptConfig.image.versionMinor.value() == 2;
+        const OldConfigFile keptConfig = readKeptFile(kept, [](std::FILE* in, std::uint64_t) {
+            return readOldConfigFileAsStored(in);
+        }, outcome);
+        if (!outcome.read) {
+            return;
         }
+        // A kept file of another version (or none) holds nothing to recover.
+        const bool keptFits = kept != nullptr && keptConfig.image.versionMinor.value() == 2;
 
         const ConfigRecord config = loadedConfig(*stored);
         std::vector<std::uint8_t> oldBytes = oldConfigFileBytes(downgradeConfig(config, keptFits ? &keptConfig : nullptr));
@@ -167,11 +164,7 @@ DowngradeOutcome downgradeConfigFile(const InputFile& current, const InputFile* 
         output.append(oldBytes.data(), oldBytes.size());
         outcome.records = 1 + config.items.size();
         outcome.written = output.finish();
-    } catch (const std::bad_alloc&) {
-        outcome.read = notEnoughMemory();
-        outcome.written = false;
-    }
-    return outcome;
+    });
 }
 
 }  // namespace zumgrade

@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <new>
+#include <utility>
 
 #include "downgrade/downgraded_file.h"
 #include "platform/data_file.h"
+#include "platform/outcome.h"
 
 namespace zumgrade {
 
@@ -19,5 +22,43 @@ DowngradeOutcome downgradeAreaFile(const InputFile& current, const InputFile* ke
 
 DowngradeOutcome downgradeNodeFile(const InputFile& current, const InputFile* kept, std::uint8_t flavour,
                                    std::FILE* out, const LossSink& lost, const std::function<void()>& afterBlock);
+
+// The outcome that `work(outcome)` fills in: running out of memory on the way is a failure to read,
+// and then nothing counts as written.
+template <typename Work>
+DowngradeOutcome outcomeOf(Work&& work)
+{
+    DowngradeOutcome outcome;
+    try {
+        work(outcome);
+    } catch (const std::bad_alloc&) {
+        outcome.read = notEnoughMemory();
+        outcome.written = false;
+    }
+    return outcome;
+}
+
+// What `read(stream, size)` keeps of the kept file, when there is one; nothing when there is
+// none, or when reading it fails (`outcome.read` then tells why).
+template <typename Read>
+auto readKeptFile(const InputFile* kept, Read&& read, DowngradeOutcome& outcome)
+{
+    using Kept = decltype(read(kept->get(), kept->size()));
+    if (kept == nullptr) {
+        return Kept{};
+    }
+    Kept fields = read(kept->get(), kept->size());
+    outcome.read = kept->readOutcome();
+    return outcome.read ? std::move(fields) : Kept{};
+}
+
+// Once the current file has been read to its end: whether the reading failed, and else whether
+// all the output went to the stream.
+template <typename Output>
+void finishDowngrade(const InputFile& current, Output& output, DowngradeOutcome& outcome)
+{
+    outcome.read = current.readOutcome();
+    outcome.written = outcome.read && output.finish();
+}
 
 }  // namespace zumgrade

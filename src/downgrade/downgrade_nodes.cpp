@@ -60,7 +60,7 @@ public:
     }
 
     bool ok() const { return output_.ok(); }
-    bool finish() { return output_.finish(); }
+    bool finish() { return output_.finish(); }  // true when all went out
 
 private:
     void lose(DowngradeOutcome& outcome, const NodeRecord& record, const std::string& field, const std::string& value)
@@ -84,41 +84,27 @@ private:
 DowngradeOutcome downgradeNodeFile(const InputFile& current, const InputFile* kept, std::uint8_t flavour,
                                    std::FILE* out, const LossSink& lost, const std::function<void()>& afterBlock)
 {
-    DowngradeOutcome outcome;
-    try {
-        KeptNodeFields keptFields;
-        if (kept != nullptr) {
-            keptFields = readKeptNodeFields(kept->get(), kept->size());
-            if (outcome.read = kept->readOutcome(); !outcome.read) {
-                return outcome;
-            }
+    return outcomeOf([&](DowngradeOutcome& outcome) {
+        KeptNodeFields keptFields = readKeptFile(kept, readKeptNodeFields, outcome);
+        if (!outcome.read) {
+            return;
         }
         NodeDowngrade downgrade(std::move(keptFields), flavour, out, lost, afterBlock,
                                 static_cast<std::size_t>(current.size() / sizeof(NodeRecord)));
         std::vector<NodeRecord> chunk(recordsPerRead);
-        for (;;) {
-            const std::size_t got = std::fread(chunk.data(), 1, chunk.size() * sizeof(NodeRecord), current.get());
-            const std::size_t whole = got / sizeof(NodeRecord);
-            for (NodeRecord& record : std::span(chunk).first(whole)) {
+        const std::size_t chunkBytes = chunk.size() * sizeof(NodeRecord);
+        for (std::size_t got = chunkBytes; got == chunkBytes;) {
+            got = std::fread(chunk.data(), 1, chunkBytes, current.get());
+            for (NodeRecord& record : std::span(chunk).first(got / sizeof(NodeRecord))) {
                 downgrade.take(record, outcome);
             }
             if (!downgrade.ok()) {
-                return outcome;
+                return;
             }
-            if (got < chunk.size() * sizeof(NodeRecord)) {
-                outcome.damage.trailingBytes = got % sizeof(NodeRecord);  // a final part record is dropped
-                break;
-            }
+            outcome.damage.trailingBytes = got % sizeof(NodeRecord);  // a final part record is dropped
         }
-        if (outcome.read = current.readOutcome(); !outcome.read) {
-            return outcome;
-        }
-        outcome.written = downgrade.finish();
-    } catch (const std::bad_alloc&) {
-        outcome.read = notEnoughMemory();
-        outcome.written = false;
-    }
-    return outcome;
+        finishDowngrade(current, downgrade, outcome);
+    });
 }
 
 }  // namespace zumgrade
