@@ -41,9 +41,16 @@ struct DowngradeOutcome {
     Outcome read;             // reading the current or the kept file failed, or memory ran out
     bool written = false;     // every byte went to the output stream
     std::uint64_t losses = 0; // fields handed to the sink
-    std::uint64_t records = 0;// records written
+    std::uint64_t records = 0;// records written (of the configuration: its record and its items)
     InputDamage damage;       // what the current file cut short or held behind its last record
 };
+
+// The current file is read as the current readers read it. A node file's final part record and
+// an area file's trailing piece shorter than a record are dropped (damage.trailingBytes); a last
+// area whose list the file cuts short is written with the entries it holds whole, an item of the
+// configuration's chain cut short is dropped (damage.listCutShort); bytes behind the chain are
+// counted in damage.trailingBytes. A configuration shorter than its record is not downgraded:
+// `read` fails, and damage.fixedPartCutShort is set.
 
 // Writes to `out` the 1.10 file that the downgrade makes of `current`, a data file of `kind` in
 // the 1.22P layout open for binary reading at its start. `kept`, when not null, is the kept 1.10

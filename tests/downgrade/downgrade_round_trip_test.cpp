@@ -1,7 +1,8 @@
 // Property tests of the way back, over random 1.10 data sets of our sample-data maker, upgraded in
 // process by the run's own conversion: the downgrade of an upgrade gives back the old files as
-// the upgrade keeps them, when they are at hand, and an upgrade of a downgrade gives back the
-// current file without them; files changed in their new fields lose exactly those fields.
+// the upgrade keeps them when they are at hand, and an upgrade of a downgrade gives back the
+// current file with them or without them; files changed in their new fields lose exactly those
+// fields.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -77,6 +78,7 @@ TEST(DowngradeRoundTrip, DowngradeOfAnUpgradeGivesBackTheOldFilesAsTheUpgradeKee
             EXPECT_TRUE(d.outcome.written);
             EXPECT_THAT(lossNames(d.losses), IsEmpty());
             ASSERT_EQ(d.bytes, files.kept);
+            EXPECT_EQ(upgradeBytes(files.kind, d.bytes), current);
         }
     }
 }
