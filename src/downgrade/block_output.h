@@ -13,10 +13,8 @@ namespace zumgrade {
 class BlockOutput {
 public:
     // `afterBlock`, when given, is called once each block has been handed to `out`.
-    BlockOutput(std::FILE* out, const std::function<void()>& afterBlock) : out_(out), afterBlock_(afterBlock)
-    {
-        block_.reserve(blockBytes + 4096);
-    }
+    // The block grows to its size as it is first filled, so a small file costs little.
+    BlockOutput(std::FILE* out, const std::function<void()>& afterBlock) : out_(out), afterBlock_(afterBlock) {}
 
     // Appends `size` bytes; a full block goes to the stream. Nothing more is written once a write
     // has failed.

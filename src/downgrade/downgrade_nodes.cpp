@@ -91,7 +91,8 @@ DowngradeOutcome downgradeNodeFile(const InputFile& current, const InputFile* ke
         }
         NodeDowngrade downgrade(std::move(keptFields), flavour, out, lost, afterBlock,
                                 static_cast<std::size_t>(current.size() / sizeof(NodeRecord)));
-        std::vector<NodeRecord> chunk(recordsPerRead);
+        // No larger than the file needs, so a small file costs little.
+        std::vector<NodeRecord> chunk(std::min(recordsPerRead, static_cast<std::size_t>(current.size() / sizeof(NodeRecord) + 1)));
         const std::size_t chunkBytes = chunk.size() * sizeof(NodeRecord);
         for (std::size_t got = chunkBytes; got == chunkBytes;) {
             got = std::fread(chunk.data(), 1, chunkBytes, current.get());
