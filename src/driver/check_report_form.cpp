@@ -1,5 +1,6 @@
 #include "driver/check_report_form.h"
 
+#include "driver/downgrade_steps.h"
 #include "driver/stop_reasons.h"
 #include "inspect/json_vocabulary.h"
 
@@ -238,6 +239,14 @@ std::string checkReportText(const CheckReport& report)
     line(out, "stale temporaries",
          report.staleTemporaries.empty() ? "none" : listedNames(report.staleTemporaries) + " (the run removes them)");
     line(out, "lock", report.lockHeldByAnother ? "held by another run" : "free");
+    if (report.downgrade) {
+        out += "Losses\n";
+        line(out, "fields lost", std::to_string(report.losses.size()));
+        for (const FieldLoss& loss : report.losses) {
+            out.append(24, ' ');
+            out += lossText(loss) + "\n";
+        }
+    }
     out += '\n';
     out += report.outcomeLine();
     out += '\n';
@@ -259,7 +268,19 @@ std::string checkReportJson(const CheckReport& report)
     json["caseTwins"] = report.caseTwins;
     json["staleTemporaries"] = report.staleTemporaries;
     json["lockHeldByAnother"] = report.lockHeldByAnother;
+    if (report.downgrade) {
+        Json& losses = json["losses"];
+        losses = Json::array();
+        for (const FieldLoss& loss : report.losses) {
+            losses.push_back({{"file", dataFile(loss.kind).name},
+                              {"kind", kindOption(loss.kind)},
+                              {"record", jsonCharacters(loss.record)},
+                              {"field", loss.field},
+                              {"value", jsonCharacters(loss.value)}});
+        }
+    }
     Json& outcome = json["outcome"];
+    outcome["action"] = report.downgrade ? "downgrade" : "upgrade";
     outcome["converts"] = report.stopsAt.empty();
     outcome["exitStatus"] = report.status;
     outcome["stopsAt"] = report.stopsAt.empty() ? Json(nullptr) : Json(report.stopsAt);
@@ -269,6 +290,13 @@ std::string checkReportJson(const CheckReport& report)
     outcome["text"] = report.outcomeLine();
     // Tags are bytes: a byte that is not UTF-8 is shown as U+FFFD rather than refused.
     return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+ExitStatus printCheckReport(const CheckReport& report, bool json)
+{
+    const std::string text = json ? checkReportJson(report) : checkReportText(report);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return report.status;
 }
 
 }  // namespace zumgrade

@@ -10,4 +10,7 @@ namespace zumgrade {
 std::string checkReportText(const CheckReport& report);
 std::string checkReportJson(const CheckReport& report);  // one document and a line end
 
+// Writes the report, as text or JSON, to standard output; gives the status it predicts.
+ExitStatus printCheckReport(const CheckReport& report, bool json);
+
 }  // namespace zumgrade

@@ -12,6 +12,8 @@ namespace {
 
 constexpr int optionRestore = 256;  // long options without a short form
 constexpr int optionJson = 257;
+constexpr int optionDowngrade = 258;
+constexpr int optionForce = 259;
 
 constexpr option longOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -20,6 +22,8 @@ constexpr option longOptions[] = {
     {"check", no_argument, nullptr, 'n'},
     {"restore", no_argument, nullptr, optionRestore},
     {"json", no_argument, nullptr, optionJson},
+    {"downgrade", no_argument, nullptr, optionDowngrade},
+    {"force", no_argument, nullptr, optionForce},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -66,6 +70,8 @@ ParsedCommandLine parseCommandLine(int argc, char* argv[])
         case 'n': check = true; break;
         case optionRestore: restore = true; break;
         case optionJson: line.json = true; break;
+        case optionDowngrade: line.downgrade = true; break;
+        case optionForce: line.force = true; break;
         default: return failed(optionErrorMessage(option, argv, longOptions));
         }
     }
@@ -78,10 +84,14 @@ ParsedCommandLine parseCommandLine(int argc, char* argv[])
         return failed(extraOperandMessage(argv[optind]));
     } else if (check && restore) {
         return failed("--check and --restore cannot be used together");
+    } else if (line.downgrade && restore) {
+        return failed("--downgrade and --restore cannot be used together");
     } else if (line.json && !check) {
         return failed("--json goes with --check");
+    } else if (line.force && !line.downgrade) {
+        return failed("--force goes with --downgrade");
     } else {
-        line.action = check ? Action::check : restore ? Action::restore : Action::run;
+        line.action = check ? Action::check : restore ? Action::restore : line.downgrade ? Action::downgrade : Action::run;
     }
     parsed.ok = true;
     return parsed;
@@ -92,6 +102,7 @@ const char* usageText()
     return "Usage: zumgrade [-C DIR]\n"
            "       zumgrade [-C DIR] --check [--json]\n"
            "       zumgrade [-C DIR] --restore\n"
+           "       zumgrade [-C DIR] --downgrade [--force] [--check [--json]]\n"
            "Upgrades the ZUMEK data files ZUMEK.CFG, ZUMEK.ARE and ZUMEK.NOD in the current\n"
            "directory from the 1.10 layout to 1.22P, keeping the old files as ZUMEK.C11,\n"
            "ZUMEK.A11 and ZUMEK.N11.\n"
@@ -104,6 +115,8 @@ const char* usageText()
            "      --restore        put back the files that a run (or a downgrade) replaced,\n"
            "                       removing files only where they are exactly what it made\n"
            "                       of the kept files\n"
+           "      --downgrade      turn the 1.22P files back into 1.10 files\n"
+           "      --force          with --downgrade: go on although fields would be lost\n"
            "  -h, --help           show this help and exit\n"
            "  -V, --version        show the version and exit\n"
            "\n"
@@ -117,7 +130,8 @@ const char* usageText()
            "name is taken, another run holds the directory; for --restore: a new file was\n"
            "changed after the run); 2 the old configuration could not be loaded; 3 a new\n"
            "file could not be written; 4 an old file could not be read; 5 all went well but\n"
-           "standard output could not be written; 64 a usage error.\n"
+           "standard output could not be written; 6 the downgrade would lose a field;\n"
+           "64 a usage error.\n"
            "The reason for a stop and what to do next go to standard error.\n";
 }
 

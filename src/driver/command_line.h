@@ -9,6 +9,7 @@ enum class Action {
     run,      // the conversion
     check,    // report what the run would do, changing nothing
     restore,  // put back the files that a run or a downgrade replaced
+    downgrade,  // turn the current 1.22P files back into 1.10 files
     help,
     version,
 };
@@ -16,6 +17,8 @@ enum class Action {
 struct CommandLine {
     Action action = Action::run;
     bool json = false;      // the check's report as JSON
+    bool downgrade = false; // the downgrade, or with check: what the downgrade would do
+    bool force = false;     // the downgrade goes on although fields would be lost
     std::string directory;  // where to work; empty for the current directory
 };
 

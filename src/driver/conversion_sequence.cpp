@@ -14,6 +14,7 @@
 #include "config/old_config.h"
 #include "driver/config_loading.h"
 #include "driver/overlapped_work.h"
+#include "driver/step_failures.h"
 #include "driver/stop_reasons.h"
 #include "format/identify_layout.h"
 #include "nodes/node_database.h"
@@ -24,46 +25,6 @@
 
 namespace zumgrade {
 namespace {
-
-// One of the run's lines on standard output. The progress line, which may share the terminal, is
-// taken away first, so that the run's line starts on a clean row.
-void say(const char* line)
-{
-    const ProgressPause pause;
-    std::fputs(line, stdout);
-}
-
-// A new file that is not in place ends the run: going on would report success without it.
-ExitStatus cannotWrite(const char* fileName, const std::string& reason)
-{
-    const ProgressPause pause;
-    std::printf("  ERROR : Cannot write %s\n", fileName);
-    std::printf("  %s\n\n", reason.c_str());
-    std::fprintf(stderr, "zumgrade: cannot write %s: %s\n", fileName, reason.c_str());
-    return statusCannotWrite;
-}
-
-// An old file that was not read whole gives no new file: it would lack what could not be read.
-ExitStatus cannotRead(const char* fileName, const Outcome& outcome)
-{
-    const ProgressPause pause;
-    std::printf("  ERROR : Cannot read %s\n", fileName);
-    std::printf("  %s\n\n", outcome.reason().c_str());
-    std::fprintf(stderr, "zumgrade: cannot read %s: %s\n", fileName, outcome.reason().c_str());
-    return statusCannotRead;
-}
-
-// An old file whose content is of the 1.22P layout is not converted: read as a 1.10 file it
-// would give records of garbage.
-ExitStatus otherLayout(const char* fileName, const ContentLayout& content)
-{
-    const ProgressPause pause;
-    std::printf("  ERROR : Cannot read %s\n", fileName);
-    std::printf("  Not of the 1.10 layout\n\n");
-    std::fprintf(stderr, "zumgrade: %s holds %s of the 1.22P layout, not 1.10: %s\n", fileName,
-                 content.kind == FileKind::areas ? "an area database" : "a node database", content.why.c_str());
-    return statusCannotRead;
-}
 
 // The configuration read from ZUMEK.C11 and written to ZUMEK.CFG, under `name`. Returns success, or
 // the run's status once the failure is told.
@@ -219,7 +180,7 @@ ExitStatus commitNodeFile(const std::string& name, const OldNodeFile& old, NewNo
         return cannotRead("ZUMEK.N11", old.identified);
     }
     if (old.ofOtherLayout()) {
-        return otherLayout("ZUMEK.N11", old.content);
+        return otherLayout("ZUMEK.N11", old.content, Layout::old110);
     }
     if (!written.read) {
         return cannotRead("ZUMEK.N11", written.read);

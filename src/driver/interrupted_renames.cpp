@@ -9,12 +9,12 @@
 
 namespace zumgrade {
 
-std::vector<SecondKeptName> secondKeptNamesTheRunRemoves(Outcome* listing)
+std::vector<SecondKeptName> secondKeptNamesTheRunRemoves(Outcome* listing, const RunDirection& direction)
 {
     std::vector<SecondKeptName> pairs;
     Outcome read;
     for (const DataFile& file : dataFiles) {
-        const std::vector<std::string> keptNames = caseVariants(file.keptName, &read);
+        const std::vector<std::string> keptNames = caseVariants(file.*direction.keptName, &read);
         if (read && keptNames.empty()) {
             continue;
         }
@@ -34,9 +34,9 @@ std::vector<SecondKeptName> secondKeptNamesTheRunRemoves(Outcome* listing)
     return pairs;
 }
 
-void removeSecondKeptNames()
+void removeSecondKeptNames(const RunDirection& direction)
 {
-    for (const SecondKeptName& pair : secondKeptNamesTheRunRemoves()) {
+    for (const SecondKeptName& pair : secondKeptNamesTheRunRemoves(nullptr, direction)) {
         // A failure leaves both names; the rename of the run then stops at the kept name taken.
         if (const Outcome removed = removeFile(pair.keptName); !removed) {
             std::fprintf(stderr, "zumgrade: %s and %s are one file under two names, and %s cannot be removed: %s\n",

@@ -9,11 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/run_direction.h"
 #include "platform/outcome.h"
 
 namespace zumgrade {
 
-// An old data file under its own name and its kept name at once.
+// A data file under its own name and its kept name at once.
 struct SecondKeptName {
     std::string_view dataFile;  // ZUMEK.CFG
     std::string name;      // the data file's name on disk
@@ -23,10 +24,12 @@ struct SecondKeptName {
 // The pairs that the run finishes before its renames, by removing the kept name: only where no
 // other kept name stands, so that the directory is then as before a run. Elsewhere the run stops
 // at the kept name that stands, and the restore, which sees the whole directory, finishes them.
-// None when the directory cannot be read; `listing`, when given, receives the reason.
-std::vector<SecondKeptName> secondKeptNamesTheRunRemoves(Outcome* listing = nullptr);
+// None when the directory cannot be read; `listing`, when given, receives the reason. The kept
+// names are those of `direction`.
+std::vector<SecondKeptName> secondKeptNamesTheRunRemoves(Outcome* listing = nullptr,
+                                                         const RunDirection& direction = upgradeDirection);
 
 // Removes those kept names, and says so on standard error.
-void removeSecondKeptNames();
+void removeSecondKeptNames(const RunDirection& direction = upgradeDirection);
 
 }  // namespace zumgrade

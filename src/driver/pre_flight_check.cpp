@@ -141,6 +141,8 @@ std::vector<std::string> namesOnDisk(const std::string& name, std::string& listi
     return names;
 }
 
+}  // namespace
+
 void checkFile(CheckedFile& file, std::optional<Layout> configLayout, std::string& listingError)
 {
     file.onDisk = namesOnDisk(file.name, listingError);
@@ -170,6 +172,8 @@ void checkFile(CheckedFile& file, std::optional<Layout> configLayout, std::strin
         walkAsItStands(file, path);
     }
 }
+
+namespace {
 
 // True when all three kept files stand, and beside each the new file that the run makes of it,
 // its nodes taking the flavour letter `flavour`.
@@ -237,40 +241,14 @@ void noteDropping(CheckReport& report)
 void predictOutcome(CheckReport& report, const std::string& lockError)
 {
     auto stop = [&report](ExitStatus status, std::string at, std::string reason, std::string next = {}) {
-        report.status = status;
-        report.stopsAt = std::move(at);
-        report.reason = std::move(reason);
-        report.next = std::move(next);
+        report.stopWith(status, std::move(at), std::move(reason), std::move(next));
     };
-    if (report.lockHeldByAnother) {
-        return stop(statusNotStarted, "the start", "another run holds this directory",
-                    "wait until it has ended, then run zumgrade again");
-    }
-    if (!lockError.empty()) {
-        return stop(statusNotStarted, "the start", "cannot lock this directory (" + lockError + ")");
-    }
-    Outcome listing;
-    const std::vector<std::string> held = filesHeldByAStoppedRestore(&listing);
     std::vector<SecondKeptName> removedFirst;
-    if (listing) {
-        removedFirst = secondKeptNamesTheRunRemoves(&listing);
-    }
-    if (!listing && report.listingError.empty()) {
-        report.listingError = listing.reason();
-    }
-    if (!report.listingError.empty()) {
-        // The run finds no file in a directory it cannot read, and stops at its first rename.
-        const CheckedFile& first = report.files.front();
-        return stop(statusNotStarted, "renaming " + first.name + " to " + first.keptName,
-                    "cannot read this directory: " + report.listingError);
-    }
-    if (!held.empty()) {
-        return stop(statusNotStarted, "the start", "a restore was cut short here: " + listedNames(held) + " left",
-                    "`zumgrade --restore` finishes it");
+    if (predictStartStop(report, lockError, upgradeDirection, removedFirst)) {
+        return;
     }
     for (const CheckedFile& file : report.files) {
-        if (std::any_of(removedFirst.begin(), removedFirst.end(),
-                        [&file](const SecondKeptName& pair) { return file.name == pair.dataFile; })) {
+        if (keptNameRemovedFirst(file, removedFirst)) {
             continue;  // the run removes the kept name first: see removeSecondKeptNames
         }
         if (const auto obstacle = findRenameObstacle(file.name, file.keptName)) {
@@ -280,7 +258,7 @@ void predictOutcome(CheckReport& report, const std::string& lockError)
             const std::uint8_t flavour = keptNameTaken ? flavourOfConversion(report.files[0].keptName) : 0;
             const std::string changed = keptNameTaken ? changedNewFiles(report, flavour) : std::string();
             return stop(statusNotStarted, "renaming " + file.name + " to " + file.keptName, obstacle->why,
-                        !keptNameTaken                     ? obstacle->next
+                        !keptNameTaken || directoryShowsADowngrade() ? obstacle->next
                         : !changed.empty()                 ? changed
                         : convertedBefore(report, flavour) ? "this directory was converted before: the new files are exactly the conversion of the kept ones"
                                                            : "a run was cut short or stopped here: `zumgrade --restore` puts the 1.10 files back");
@@ -307,8 +285,64 @@ void predictOutcome(CheckReport& report, const std::string& lockError)
 
 }  // namespace
 
+void CheckReport::stopWith(ExitStatus stopStatus, std::string at, std::string why, std::string nextStep)
+{
+    status = stopStatus;
+    stopsAt = std::move(at);
+    reason = std::move(why);
+    next = std::move(nextStep);
+}
+
+bool predictStartStop(CheckReport& report, const std::string& lockError, const RunDirection& direction,
+                      std::vector<SecondKeptName>& removedFirst)
+{
+    const std::string command(direction.command);
+    if (report.lockHeldByAnother) {
+        report.stopWith(statusNotStarted, "the start", "another run holds this directory",
+                        "wait until it has ended, then run " + command + " again");
+        return true;
+    }
+    if (!lockError.empty()) {
+        report.stopWith(statusNotStarted, "the start", "cannot lock this directory (" + lockError + ")");
+        return true;
+    }
+    Outcome listing;
+    const std::vector<std::string> held = filesHeldByAStoppedRestore(&listing);
+    if (listing) {
+        removedFirst = secondKeptNamesTheRunRemoves(&listing, direction);
+    }
+    if (!listing && report.listingError.empty()) {
+        report.listingError = listing.reason();
+    }
+    if (!report.listingError.empty()) {
+        // The run finds no file in a directory it cannot read, and stops at its first rename.
+        const CheckedFile& first = report.files.front();
+        report.stopWith(statusNotStarted, "renaming " + first.name + " to " + first.keptName,
+                        "cannot read this directory: " + report.listingError);
+        return true;
+    }
+    if (!held.empty()) {
+        report.stopWith(statusNotStarted, "the start", "a restore was cut short here: " + listedNames(held) + " left",
+                        "`zumgrade --restore` finishes it");
+        return true;
+    }
+    return false;
+}
+
+bool keptNameRemovedFirst(const CheckedFile& file, const std::vector<SecondKeptName>& removedFirst)
+{
+    return std::any_of(removedFirst.begin(), removedFirst.end(),
+                       [&file](const SecondKeptName& pair) { return file.name == pair.dataFile; });
+}
+
 std::string CheckReport::outcomeLine() const
 {
+    const std::string command = downgrade ? std::string(downgradeDirection.command) + (force ? " --force" : "") : "zumgrade";
+    if (stopsAt.empty() && downgrade) {
+        const std::size_t lost = losses.size();
+        return command + " would write the 1.10 files of this directory" +
+               (lost == 0 ? ", losing nothing" : ", losing " + std::to_string(lost) + (lost == 1 ? " field" : " fields"));
+    }
     if (stopsAt.empty()) {
         std::string line = "zumgrade would convert this directory";
         for (std::size_t i = 0; i < dropping.size(); ++i) {
@@ -316,20 +350,31 @@ std::string CheckReport::outcomeLine() const
         }
         return line;
     }
-    return "zumgrade would stop with status " + std::to_string(status) + " because " + reason + ", at " + stopsAt;
+    return command + " would stop with status " + std::to_string(status) + " because " + reason + ", at " + stopsAt;
 }
 
 CheckReport checkDirectory()
+{
+    std::string lockError;
+    CheckReport report = lookAtDirectory(upgradeDirection, lockError);
+    predictOutcome(report, lockError);
+    if (report.stopsAt.empty()) {
+        noteDropping(report);
+    }
+    return report;
+}
+
+CheckReport lookAtDirectory(const RunDirection& direction, std::string& lockError)
 {
     CheckReport report;
     // A look that takes no lock a run would have to wait for: a check never makes a run fail.
     const LockLook lock = lookDirectoryLock(".");
     report.lockHeldByAnother = lock.heldByAnother;
-    const std::string lockError = lock.outcome.reason();
+    lockError = lock.outcome.reason();
     static_assert(std::tuple_size_v<decltype(report.files)> == dataFiles.size());
     for (std::size_t i = 0; i < report.files.size(); ++i) {
         report.files[i].name = dataFiles[i].name;
-        report.files[i].keptName = dataFiles[i].keptName;
+        report.files[i].keptName = dataFiles[i].*direction.keptName;
         report.files[i].kind = dataFiles[i].kind;
     }
 
@@ -355,19 +400,12 @@ CheckReport checkDirectory()
     if (!listing && report.listingError.empty()) {
         report.listingError = listing.reason();
     }
-    predictOutcome(report, lockError);
-    if (report.stopsAt.empty()) {
-        noteDropping(report);
-    }
     return report;
 }
 
 ExitStatus runCheck(bool json)
 {
-    const CheckReport report = checkDirectory();
-    const std::string text = json ? checkReportJson(report) : checkReportText(report);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return report.status;
+    return printCheckReport(checkDirectory(), json);
 }
 
 }  // namespace zumgrade

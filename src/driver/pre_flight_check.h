@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "downgrade/downgraded_file.h"
 #include "driver/file_findings.h"
+#include "driver/interrupted_renames.h"
+#include "driver/run_direction.h"
 #include "format/choose_layout.h"
 #include "format/file_type.h"
 #include "format/identify_layout.h"
@@ -51,7 +54,12 @@ struct CheckReport {
     std::string reason;
     std::string next;
     std::vector<std::string> dropping;  // when it converts: what damage it goes over, file by file
+    // For the downgrade's check: the fields it would lose, and whether --force was given.
+    bool downgrade = false;
+    bool force = false;
+    std::vector<FieldLoss> losses;
 
+    void stopWith(ExitStatus stopStatus, std::string at, std::string why, std::string nextStep = {});
     std::string outcomeLine() const;
 };
 
@@ -62,5 +70,21 @@ CheckReport checkDirectory();
 // Prints the report (as text, or as one JSON document) on standard output, and returns the
 // status the run would end with.
 ExitStatus runCheck(bool json);
+
+// The pieces of the check that the downgrade's check shares.
+
+// The directory's lock and the three files read in place (`configLayout`: the layout of the
+// configuration beside an area or node file), the kept names of `direction` that are taken, the
+// names that differ only in case and the stale temporaries; no outcome yet. `lockError` receives
+// why the lock could not be looked at.
+CheckReport lookAtDirectory(const RunDirection& direction, std::string& lockError);
+void checkFile(CheckedFile& file, std::optional<Layout> configLayout, std::string& listingError);
+
+// The stops a run of `direction` meets before its renames: the lock, a directory it cannot read,
+// a restore cut short. True when it stops there (the report then says how); otherwise
+// `removedFirst` receives the kept names that the run removes before its renames.
+bool predictStartStop(CheckReport& report, const std::string& lockError, const RunDirection& direction,
+                      std::vector<SecondKeptName>& removedFirst);
+bool keptNameRemovedFirst(const CheckedFile& file, const std::vector<SecondKeptName>& removedFirst);
 
 }  // namespace zumgrade

@@ -14,12 +14,16 @@ namespace {
 // Code page 437's single horizontal line (0xC4), as the console shows it in UTF-8.
 constexpr char horizontalLine[] = "\u2500";
 
+// The upgrade writes the layout that names the program.
+static_assert(upgradeDirection.to == std::string_view(versionText));
+
 }  // namespace
 
-void printBanner()
+void printBanner(const RunDirection& direction)
 {
     std::printf("Zumgrade v%s\n\n", versionText);
-    std::printf("Configuration conversion program - 1.10 -> %s\n", versionText);
+    std::printf("Configuration conversion program - %.*s -> %.*s\n", static_cast<int>(direction.from.size()),
+                direction.from.data(), static_cast<int>(direction.to.size()), direction.to.data());
     std::printf("\n");
     for (int i = 0; i < screenColumns; ++i) {
         std::fputs(horizontalLine, stdout);
@@ -29,11 +33,17 @@ void printBanner()
 
 bool moveOldFilesAside(OriginalNames* names)
 {
+    return moveFilesAside(upgradeDirection, names);
+}
+
+bool moveFilesAside(const RunDirection& direction, OriginalNames* names)
+{
+    const std::string what = "the " + std::string(direction.filesMoved) + " ";
     // The names the files had on disk, so that an undo restores each exactly as it was.
     OriginalNames originalNames;
     for (std::size_t i = 0; i < std::size(dataFiles); ++i) {
         const std::string name(dataFiles[i].name);
-        const std::string keptName(dataFiles[i].keptName);
+        const std::string keptName(dataFiles[i].*direction.keptName);
         std::printf("  Renaming %s to %s\n", name.c_str(), keptName.c_str());
         const Outcome renamed = renameRegularFile(name, keptName, &originalNames[i]);
         if (renamed) {
@@ -43,10 +53,10 @@ bool moveOldFilesAside(OriginalNames* names)
         explainRenameFailure(name, keptName, renamed);
         while (i-- > 0) {
             // A failing undo leaves standard output as it is; standard error says what is left.
-            const std::string renamedAside(dataFiles[i].keptName);
+            const std::string renamedAside(dataFiles[i].*direction.keptName);
             const Outcome undone = renameRegularFile(renamedAside, originalNames[i], nullptr);
             if (!undone) {
-                explainFailedUndo(renamedAside, originalNames[i], undone, "the old " + originalNames[i]);
+                explainFailedUndo(renamedAside, originalNames[i], undone, what + originalNames[i]);
             }
         }
         return false;

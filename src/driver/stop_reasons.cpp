@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -34,7 +35,57 @@ std::string shellWord(const std::string& name)
     return quoted + "'";
 }
 
+// The kept names of `keptNameOf` that stand, as found on disk.
+std::vector<std::string> keptNamesStanding(std::string_view DataFile::*keptNameOf)
+{
+    std::vector<std::string> standing;
+    for (const DataFile& file : dataFiles) {
+        for (std::string& name : caseVariants(file.*keptNameOf)) {
+            standing.push_back(std::move(name));
+        }
+    }
+    return standing;
+}
+
+// The command that moves `names` into the new subdirectory `directory`, where nothing is replaced.
+std::string moveIntoCommand(const std::string& directory, const std::vector<std::string>& names)
+{
+    std::string command = "mkdir " + directory + " && mv -n --";
+    for (const std::string& name : names) {
+        command += " " + shellWord(name);
+    }
+    return command + " " + directory + "/";
+}
+
+// What to do when the kept name `to` of a rename is taken. After a downgrade the run's kept names
+// hold the 1.10 data from before it, and the downgrade's the 1.22P files it started from: moving
+// them away frees the names and loses nothing.
+std::string keptNameTakenNext(std::string_view to)
+{
+    const bool downgradeKept = std::any_of(dataFiles.begin(), dataFiles.end(), [to](const DataFile& file) {
+        return equalIgnoringCase(file.downgradeKeptName, to);
+    });
+    const std::vector<std::string> downgraded = keptNamesStanding(&DataFile::downgradeKeptName);
+    if (downgradeKept) {
+        return listedNames(downgraded) + " hold the 1.22P files of an earlier downgrade: if it was cut short, "
+               "`zumgrade --restore` puts them back; otherwise move them away (" + moveIntoCommand("kept-1.22P", downgraded) +
+               ") and run zumgrade --downgrade again";
+    }
+    if (!downgraded.empty()) {
+        const std::vector<std::string> kept = keptNamesStanding(&DataFile::keptName);
+        return "this directory was downgraded (" + listedNames(downgraded) + " stand): " + listedNames(kept) +
+               " hold the 1.10 data from before that downgrade; to upgrade again, move them away (" +
+               moveIntoCommand("kept-1.10", kept) + ") and run zumgrade again";
+    }
+    return "this directory was converted before, or a run was cut short: `zumgrade --check` tells which";
+}
+
 }  // namespace
+
+bool directoryShowsADowngrade()
+{
+    return !keptNamesStanding(&DataFile::downgradeKeptName).empty();
+}
 
 std::string listedNames(const std::vector<std::string>& names)
 {
@@ -60,9 +111,7 @@ std::optional<RenameObstacle> findRenameObstacle(std::string_view from, std::str
         return RenameObstacle{"cannot read this directory: " + listing.reason(), ""};
     }
     if (!kept.empty()) {
-        return RenameObstacle{
-            listedNames(kept) + (kept.size() == 1 ? " already exists" : " already exist"),
-            "this directory was converted before, or a run was cut short: `zumgrade --check` tells which"};
+        return RenameObstacle{listedNames(kept) + (kept.size() == 1 ? " already exists" : " already exist"), keptNameTakenNext(to)};
     }
     if (sources.empty()) {
         return RenameObstacle{std::string(from) + " is missing",
@@ -156,15 +205,16 @@ void explainConfigNotLoaded(const Outcome& outcome)
 
 namespace {
 
-// What a kept file holds where that is not the 1.10 layout its name stands for: by its content,
-// or for an area or node file whose content cannot tell, as its configuration's content.
-std::string layoutNote(const ContentLayout& content, const std::optional<Layout>& configLayout)
+// What a kept file holds where that is not the layout `expected` its kept name stands for: by its
+// content, or for an area or node file whose content cannot tell, as its configuration's content.
+std::string layoutNote(const ContentLayout& content, const std::optional<Layout>& configLayout, Layout expected)
 {
-    if (content.layout == Layout::current122P) {
-        return " (1.22P layout)";
+    const std::string other(layoutName(expected == Layout::old110 ? Layout::current122P : Layout::old110));
+    if (content.layout && *content.layout != expected) {
+        return " (" + other + " layout)";
     }
-    if (!content.layout && content.kind != FileKind::config && configLayout == Layout::current122P) {
-        return " (1.22P layout, as its configuration)";
+    if (!content.layout && content.kind != FileKind::config && configLayout && *configLayout != expected) {
+        return " (" + other + " layout, as its configuration)";
     }
     if (!content.layout && content.versionMajor) {
         return " (version numbers " + std::to_string(*content.versionMajor) + "." + std::to_string(*content.versionMinor) + ")";
@@ -174,32 +224,36 @@ std::string layoutNote(const ContentLayout& content, const std::optional<Layout>
 
 }  // namespace
 
-void explainStoppedRun(const OriginalNames& names)
+void explainStoppedRun(const OriginalNames& names, const RunDirection& direction)
 {
+    // What the kept names of the direction hold when the run's files stand there as they should.
+    const Layout expected = direction.keptName == upgradeDirection.keptName ? keptNameLayout : downgradeKeptNameLayout;
+    const std::string layoutFrom(direction.from);
     std::vector<std::string> kept;
     std::vector<std::string> written;
     std::vector<std::string> missing;
     std::optional<Layout> configLayout;
-    bool allOld = true;
+    bool allAsExpected = true;
     for (std::size_t i = 0; i < dataFiles.size(); ++i) {
-        const ResolvedName keptName = resolveCaseBlind(dataFiles[i].keptName);
+        const ResolvedName keptName = resolveCaseBlind(dataFiles[i].*direction.keptName);
         if (keptName.lookup == NameLookup::found) {
             ContentLayout content;
             content.kind = dataFiles[i].kind;
             std::string note;
             if (identifyDataFile(keptName.name, dataFiles[i].kind, content)) {
-                note = layoutNote(content, configLayout);
+                note = layoutNote(content, configLayout, expected);
             }
             if (i == 0) {
                 configLayout = content.layout;
             }
-            allOld = allOld && note.empty();
+            allAsExpected = allAsExpected && note.empty();
             kept.push_back(keptName.name + note);
         }
         const ResolvedName newName = resolveCaseBlind(names[i].empty() ? dataFiles[i].name : names[i]);
         (newName.lookup == NameLookup::found ? written : missing).push_back(newName.name);
     }
-    std::string state = std::string("zumgrade: the ") + (allOld ? "1.10" : "old") + " files now stand as " + listedNames(kept);
+    const std::string which = allAsExpected ? layoutFrom : std::string(direction.filesMoved);
+    std::string state = "zumgrade: the " + which + " files now stand as " + listedNames(kept);
     if (written.empty()) {
         state += "; no new file was written";
     } else {
@@ -209,7 +263,7 @@ void explainStoppedRun(const OriginalNames& names)
         }
     }
     std::fprintf(stderr, "%s\n", state.c_str());
-    std::fprintf(stderr, "zumgrade: `zumgrade --restore` puts the %s files back under their names\n", allOld ? "1.10" : "old");
+    std::fprintf(stderr, "zumgrade: `zumgrade --restore` puts the %s files back under their names\n", which.c_str());
 }
 
 std::vector<std::string> describeDamage(const InputDamage& damage)
@@ -231,12 +285,12 @@ std::vector<std::string> describeDamage(const InputDamage& damage)
     return sentences;
 }
 
-void warnAboutDamage(std::string_view fileName, FileKind kind, const InputDamage& damage)
+void warnAboutDamage(std::string_view fileName, FileKind kind, const InputDamage& damage, Layout layout)
 {
     if (!damage.any()) {
         return;  // the file is not walked again for nothing
     }
-    const std::vector<Finding> places = findDamage(fileName, {kind, Layout::old110});
+    const std::vector<Finding> places = findDamage(fileName, {kind, layout});
     const ProgressPause pause;  // a reading alongside may be showing its progress
     for (const Finding& place : places) {
         std::fprintf(stderr, "zumgrade: warning: %.*s: %s\n", static_cast<int>(fileName.size()), fileName.data(),

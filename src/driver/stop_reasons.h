@@ -29,6 +29,10 @@ struct RenameObstacle {
 // in the directory. Nothing when none of these is seen.
 std::optional<RenameObstacle> findRenameObstacle(std::string_view from, std::string_view to);
 
+// True when a kept name of the downgrade (ZUMEK.C22 and the like) stands here: the directory was
+// downgraded, and the run's kept names, when taken, hold the 1.10 data from before that.
+bool directoryShowsADowngrade();
+
 // After a rename of the run failed with `outcome`: "zumgrade: cannot rename FROM to TO: why",
 // and the next step on a line of its own.
 void explainRenameFailure(std::string_view from, std::string_view to, const Outcome& outcome);
@@ -43,9 +47,10 @@ void explainFailedUndo(const std::string& from, const std::string& to, const Out
 void explainLockNotHeld(const DirectoryLock& lock, std::string_view command);
 
 // After the run stopped with status 2, 3 or 4: which files stand under which names, and the
-// layout they hold, and that `zumgrade --restore` puts the old files back. `names` are the names
-// the old files had.
-void explainStoppedRun(const OriginalNames& names);
+// layout they hold where it is not the one their kept name stands for, and that `zumgrade
+// --restore` puts the files back. `names` are the names the files had before the run of
+// `direction` moved them aside.
+void explainStoppedRun(const OriginalNames& names, const RunDirection& direction = upgradeDirection);
 
 // After the old configuration could not be loaded (`outcome`: why it could not be opened or read,
 // success when its version numbers are wrong): "zumgrade: REASON" on standard error.
@@ -62,9 +67,10 @@ std::string listedNames(const std::vector<std::string>& names);
 std::vector<std::string> describeDamage(const InputDamage& damage);
 
 // "zumgrade: warning: FILE: at offset N, node R: what" on standard error for each piece of damage
-// in the kept file `fileName` (of `kind`, in the 1.10 layout), then one such line for each
-// sentence of describeDamage: what the conversion did with it. Nothing when `damage` is none.
-void warnAboutDamage(std::string_view fileName, FileKind kind, const InputDamage& damage);
+// in the kept file `fileName` (of `kind`, in the 1.10 layout, or in `layout`), then one such line
+// for each sentence of describeDamage: what the conversion did with it. Nothing when `damage` is
+// none.
+void warnAboutDamage(std::string_view fileName, FileKind kind, const InputDamage& damage, Layout layout = Layout::old110);
 
 // "zumgrade: FILE: could not keep the owner (and group) of the file it replaces (why); it belongs
 // to OWNER:GROUP" on standard error, as the new file is written.

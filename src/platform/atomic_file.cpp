@@ -143,7 +143,8 @@ int AtomicFileWriter::closeSink(void* cookie)
     return result;
 }
 
-AtomicFileWriter::AtomicFileWriter(std::string_view finalName, const std::optional<FileAttributes>& like) : like_(like)
+AtomicFileWriter::AtomicFileWriter(std::string_view finalName, const std::optional<FileAttributes>& like, FinalName standing)
+    : like_(like)
 {
     const ResolvedName resolved = resolveCaseBlind(finalName);
     if (resolved.lookup == NameLookup::ambiguous) {
@@ -151,7 +152,7 @@ AtomicFileWriter::AtomicFileWriter(std::string_view finalName, const std::option
         return;
     }
     finalName_ = resolved.name;
-    replacing_ = resolved.lookup == NameLookup::found;
+    replacing_ = resolved.lookup == NameLookup::found && standing == FinalName::replacesWhatStands;
 
     // An unnamed temporary can only be linked to a free name, which is what a new file needs.
     // It is linked through /proc, so without /proc the named form is taken.

@@ -44,19 +44,27 @@ struct OwnerNotKept {
 // before any writer runs: it may be told from the thread that commits a file.
 void listenForOwnerNotKept(std::function<void(const OwnerNotKept&)> listener);
 
+// Whether a file that stands under the final name when a writer starts is the one the new file
+// replaces, or one that the caller moves away before the commit (the downgrade writes its files
+// before it renames the current ones aside): the new file then takes the name only while it is
+// free, and never replaces what stands there.
+enum class FinalName { replacesWhatStands, freedBeforeCommit };
+
 class AtomicFileWriter {
 public:
-    // Starts writing the file `finalName`. When a file whose name differs only in case exists, it
-    // is the one that will be replaced; otherwise the new file gets the name as given, and is put
-    // there only while the name is free. `like`, when given, is the old file that the new one takes
+    // Starts writing the file `finalName`. When a file whose name differs only in case exists, the
+    // new file takes that file's exact name, and replaces it unless `standing` says it is moved
+    // away before the commit; otherwise the new file gets the name as given. A file that replaces
+    // nothing is put there only while the name is free. `like`, when given, is the old file that the new one takes
     // the place of: the new file gets its permission bits (never a set-id or sticky bit), and its
     // owner and group where the process may set them (where not, the listener of OwnerNotKept is
     // told and the write goes on). Without it the new file gets 0666 less the umask, as a plain
     // new file would. Check ok() before writing.
-    explicit AtomicFileWriter(std::string_view finalName, const std::optional<FileAttributes>& like = std::nullopt);
+    explicit AtomicFileWriter(std::string_view finalName, const std::optional<FileAttributes>& like = std::nullopt,
+                              FinalName standing = FinalName::replacesWhatStands);
     // Writes `defaultName`, or the place's name when it has one, like the place's old file.
-    AtomicFileWriter(std::string_view defaultName, const NewFilePlace& place)
-        : AtomicFileWriter(place.name.empty() ? defaultName : std::string_view(place.name), place.like)
+    AtomicFileWriter(std::string_view defaultName, const NewFilePlace& place, FinalName standing = FinalName::replacesWhatStands)
+        : AtomicFileWriter(place.name.empty() ? defaultName : std::string_view(place.name), place.like, standing)
     {
     }
     ~AtomicFileWriter();

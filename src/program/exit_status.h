@@ -12,6 +12,7 @@ enum ExitStatus : int {
     statusCannotWrite = 3,      // a new file could not be written or made safe on disk
     statusCannotRead = 4,       // an old area or node file could not be read whole, or is of the 1.22P layout
     statusOutputLost = 5,       // all went well, but standard output could not be written
+    statusDataWouldBeLost = 6,  // the downgrade renamed nothing: a field would be lost (no --force)
     statusConfigRefused = 10,   // loadConfig: a configuration too short, or of another version and not taken
     statusUsageError = 64,      // the command line was wrong
 };

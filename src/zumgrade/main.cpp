@@ -1,6 +1,6 @@
 // Zumgrade: upgrades the configuration, area and node files in the current directory from the
 // 1.10 layout to the 1.22P layout. With no options it asks no questions; the options offer help,
-// a pre-flight check, a restore, and another directory to work in.
+// a pre-flight check, a restore, the downgrade back to 1.10, and another directory to work in.
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "driver/command_line.h"
+#include "driver/downgrade_check.h"
+#include "driver/downgrade_run.h"
 #include "driver/pre_flight_check.h"
 #include "driver/restore.h"
 #include "driver/upgrade_run.h"
@@ -41,7 +43,7 @@ ExitStatus runAction(const CommandLine& line)
     // run that was stopped shows how far it got.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     switch (line.action) {
-    case Action::check: return runCheck(line.json);
+    case Action::check: return line.downgrade ? runDowngradeCheck(line.json, line.force) : runCheck(line.json);
     case Action::restore: return runRestore();
     default: break;
     }
@@ -51,7 +53,7 @@ ExitStatus runAction(const CommandLine& line)
         return statusNotStarted;
     }
     clearScreen();
-    return runUpgrade();
+    return line.action == Action::downgrade ? runDowngrade(line.force) : runUpgrade();
 }
 
 }  // namespace
