@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/downgrade_run.h"
 #include "driver/pre_flight_check.h"
 #include "driver/restore.h"
 #include "driver/upgrade_run.h"
@@ -35,6 +36,11 @@ RunResult captured(Action action)
 inline RunResult runHere(const OverlapSizes& overlap = {})
 {
     return captured([&] { return runUpgrade(overlap); });
+}
+
+inline RunResult downgradeHere(bool force = false)
+{
+    return captured([force] { return runDowngrade(force); });
 }
 
 inline RunResult restoreHere()
