@@ -87,6 +87,13 @@ TEST(CommandLine, EveryArgumentListGivesItsStatusOnItsStreamAlsoWhenTheOutputIsL
         {{"--directory"}, 64, Stream::err, "zumgrade: option '--directory' requires an argument"},
         {{"--check", "--restore"}, 64, Stream::err, "zumgrade: --check and --restore cannot be used together"},
         {{"--json"}, 64, Stream::err, "zumgrade: --json goes with --check"},
+        {{"--downgrade"}, 0, Stream::out, "Zumgrade v1.22P", Start::converted},
+        {{"--downgrade"}, 2, Stream::out, "Zumgrade v1.22P"},
+        {{"--check", "--downgrade", "--json"}, 0, Stream::out, "{", Start::converted},
+        {{"--downgrade=yes"}, 64, Stream::err, "zumgrade: option '--downgrade' doesn't allow an argument"},
+        {{"--downgrade", "--restore"}, 64, Stream::err, "zumgrade: --downgrade and --restore cannot be used together"},
+        {{"--force"}, 64, Stream::err, "zumgrade: --force goes with --downgrade"},
+        {{"--check", "--force"}, 64, Stream::err, "zumgrade: --force goes with --downgrade"},
         {{"-C", "nowhere"}, 1, Stream::err, "zumgrade: cannot enter nowhere: No such file or directory; nothing was changed"},
     };
     const std::string lost = "zumgrade: cannot write the output: " + test::lostOutputReason(test::LostOutput::full) + "\n";
