@@ -13,6 +13,10 @@
 // With --check-and-restore, `zumgrade --check` also runs on the conversion's fresh directory just
 // before the conversion, and `zumgrade --restore` on the converted directory right after it; the
 // restore must give back the old files.
+// With --downgrade, each pair also times `zumgrade --downgrade` on a fresh copy of a converted
+// directory (the new files and the kept 1.10 files) against the lower bound with the 1.10 files
+// of a reference downgrade (the downgrade's renames to ZUMEK.C22 and the like, then its three
+// writes), in a second table with its peak memory beside the conversion's.
 // Every run is a child process timed from its start to its end; the lower bound's own mapping and
 // unmapping of the reference files is left out. The files of every conversion and lower bound are
 // compared with the reference ones. The table (Markdown) goes to standard output, progress to
@@ -31,6 +35,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,6 +52,10 @@ const char* const oldNames[] = {"ZUMEK.CFG", "ZUMEK.ARE", "ZUMEK.NOD"};
 const char* const movedNames[] = {"ZUMEK.C11", "ZUMEK.A11", "ZUMEK.N11"};
 // The new files take the names the old files had.
 const char* const newNames[] = {"ZUMEK.CFG", "ZUMEK.ARE", "ZUMEK.NOD"};
+// A converted directory: the new files and the kept 1.10 files, which the downgrade reads.
+const char* const convertedNames[] = {"ZUMEK.CFG", "ZUMEK.ARE", "ZUMEK.NOD", "ZUMEK.C11", "ZUMEK.A11", "ZUMEK.N11"};
+// Where the downgrade keeps the current files.
+const char* const downgradeKeptNames[] = {"ZUMEK.C22", "ZUMEK.A22", "ZUMEK.N22"};
 constexpr int linksPerArea = 20;
 
 // Unless told how many, each size takes at least 5 pairs, and small sizes take more, cheaply,
@@ -65,6 +74,7 @@ struct Options {
     int pairs = 0;  // 0: as many as the size needs
     bool boundWriteback = false;
     bool checkAndRestore = false;
+    bool downgrade = false;
     std::string program = ZUMGRADE_EXE;
     std::string scratch = ZUMGRADE_BENCH_SCRATCH;
 };
@@ -73,14 +83,15 @@ void usage()
 {
     std::fprintf(stderr,
                  "usage: zumgrade_bench_conversion [--pairs N] [--large] [--size NODES:AREAS]... [--dir DIR] [--program PATH]\n"
-                 "                                 [--bound-writeback] [--check-and-restore]\n"
+                 "                                 [--bound-writeback] [--check-and-restore] [--downgrade]\n"
                  "  --pairs N            runs of each kind per size (default 5, more at small sizes)\n"
                  "  --large              add 10^7 nodes / 10^6 areas (minutes, about 14 GB of disk)\n"
                  "  --size NODES:AREAS   measure this size instead of the default ones (repeatable)\n"
                  "  --dir DIR            scratch directory, on the disk to measure (default %s)\n"
                  "  --program PATH       the zumgrade to measure (default %s)\n"
                  "  --bound-writeback    the lower bound starts the disk's writeback early, as the program does\n"
-                 "  --check-and-restore  also time zumgrade --check before each conversion and --restore after it\n",
+                 "  --check-and-restore  also time zumgrade --check before each conversion and --restore after it\n"
+                 "  --downgrade          also time zumgrade --downgrade of a converted directory against its lower bound\n",
                  ZUMGRADE_BENCH_SCRATCH, ZUMGRADE_EXE);
 }
 
@@ -108,6 +119,8 @@ bool parseOptions(int argc, char** argv, Options& options)
             options.boundWriteback = true;
         } else if (option == "--check-and-restore") {
             options.checkAndRestore = true;
+        } else if (option == "--downgrade") {
+            options.downgrade = true;
         } else if (option == "--pairs" && hasValue) {
             options.pairs = std::atoi(argv[++i]);
             if (options.pairs < 1) {
@@ -149,12 +162,13 @@ void syncFileSystemOf(const fs::path& dir)
     std::fclose(handle);
 }
 
-// A fresh directory holding the old files of `master`, all of it on disk.
-void makeFreshDirectory(const fs::path& master, const fs::path& dir)
+// A fresh directory holding the files `names` (by default the old files) of `master`, all of it
+// on disk.
+void makeFreshDirectory(const fs::path& master, const fs::path& dir, std::span<const char* const> names = oldNames)
 {
     fs::remove_all(dir);
     fs::create_directories(dir);
-    for (const char* name : oldNames) {
+    for (const char* name : names) {
         fs::copy_file(master / name, dir / name);
     }
     syncFileSystemOf(dir);
@@ -240,11 +254,17 @@ ChildRun runRestore(const Options& options, const fs::path& dir, const fs::path&
     return run;
 }
 
-double runLowerBound(const fs::path& dir, const fs::path& reference, bool startWriteback)
+// The lower bound writes the files of `reference` under their names, once the files it stands
+// for are moved aside: as the conversion moves the old files, or with `downgrade` as the
+// downgrade moves the current ones.
+double runLowerBound(const fs::path& dir, const fs::path& reference, bool startWriteback, bool downgrade = false)
 {
     std::vector<std::string> argv{ZUMGRADE_WRITE_BOUND_EXE};
     if (startWriteback) {
         argv.push_back("--start-writeback");
+    }
+    if (downgrade) {
+        argv.push_back("--downgrade");
     }
     for (const char* name : newNames) {
         argv.push_back((reference / name).string());
@@ -255,10 +275,25 @@ double runLowerBound(const fs::path& dir, const fs::path& reference, bool startW
     long long releaseNs = 0;
     expect(std::sscanf(run.report.c_str(), "%lld %lld", &mapNs, &releaseNs) == 2, "the lower bound gave no report");
     for (int i = 0; i < 3; ++i) {
-        expect(fs::exists(dir / movedNames[i]) && sameContent(dir / newNames[i], reference / newNames[i]),
-               "the lower bound did not write what the conversion writes");
+        expect(fs::exists(dir / (downgrade ? downgradeKeptNames : movedNames)[i]) &&
+                   sameContent(dir / newNames[i], reference / newNames[i]),
+               "the lower bound did not write what the program writes");
     }
     return run.seconds - static_cast<double>(mapNs + releaseNs) * 1e-9;
+}
+
+// `zumgrade --downgrade` in a converted directory: the current files must stand under their kept
+// names, and the 1.10 files be those of the reference downgrade.
+ChildRun runDowngrade(const Options& options, const fs::path& dir, const fs::path& downgraded)
+{
+    ChildRun run = runChild({options.program, "--downgrade"}, dir);
+    expect(run.status == 0, "the downgrade failed with status " + std::to_string(run.status) + " in " + dir.string());
+    for (int i = 0; i < 3; ++i) {
+        expect(fs::exists(dir / downgradeKeptNames[i]), std::string("the downgrade left no ") + downgradeKeptNames[i]);
+        expect(sameContent(dir / newNames[i], downgraded / newNames[i]),
+               std::string("the downgrade's ") + newNames[i] + " differs from the reference downgrade's");
+    }
+    return run;
 }
 
 double runCopyAndSync(const fs::path& dir)
@@ -322,6 +357,16 @@ std::string grouped(std::size_t n)
 
 // --- One size ------------------------------------------------------------------------------------
 
+// The scratch directory of one size, under the benchmark's.
+std::string scratchName(const DataSize& size)
+{
+    std::string name = "n";  // built by appending: g++ 12 warns falsely on "literal" + std::string
+    name += std::to_string(size.nodes);
+    name += "-a";
+    name += std::to_string(size.areas);
+    return name;
+}
+
 // A directory removed with all it holds when this goes out of scope.
 struct ScratchDirectory {
     fs::path path;
@@ -344,8 +389,20 @@ void checkFreeDisk(const fs::path& dir, const DataSize& size)
     }
 }
 
+// With --downgrade, beside the reference files: the converted directory each downgrade starts
+// from, and the directory after one downgrade of it.
+fs::path convertedDirectory(const fs::path& reference)
+{
+    return reference.parent_path() / "converted";
+}
+
+fs::path downgradedDirectory(const fs::path& reference)
+{
+    return reference.parent_path() / "downgraded";
+}
+
 // Writes the old data set into `master` and the new files of one conversion of it into
-// `reference`.
+// `reference` (with --downgrade, also the directories above).
 void makeDataSet(const Options& options, const DataSize& size, const fs::path& master, const fs::path& reference)
 {
     std::fprintf(stderr, "%s nodes, %s areas: making the data set\n", grouped(size.nodes).c_str(), grouped(size.areas).c_str());
@@ -356,6 +413,14 @@ void makeDataSet(const Options& options, const DataSize& size, const fs::path& m
     expect(made.status == 0, "the sample-data maker failed");
     makeFreshDirectory(master, reference);
     expect(runChild({options.program}, reference).status == 0, "the reference conversion failed");
+    if (options.downgrade) {
+        // The converted directory each downgrade starts from, and the 1.10 files of one downgrade.
+        const fs::path converted = convertedDirectory(reference);
+        const fs::path downgraded = downgradedDirectory(reference);
+        makeFreshDirectory(reference, converted, convertedNames);
+        makeFreshDirectory(reference, downgraded, convertedNames);
+        expect(runChild({options.program, "--downgrade"}, downgraded).status == 0, "the reference downgrade failed");
+    }
     for (int i = 0; i < 3; ++i) {
         expect(fs::exists(reference / newNames[i]), std::string("the reference conversion wrote no ") + newNames[i]);
         fs::remove(reference / movedNames[i]);
@@ -365,8 +430,10 @@ void makeDataSet(const Options& options, const DataSize& size, const fs::path& m
 struct Timings {
     std::vector<double> conversion, bound, copy;  // seconds, one of each per pair
     std::vector<double> check, restore;           // with --check-and-restore
+    std::vector<double> downgrade, downgradeBound;  // with --downgrade
     long peakKiB = 0;                             // the conversion's
-    long checkPeakKiB = 0, restorePeakKiB = 0;
+    long checkPeakKiB = 0, restorePeakKiB = 0, downgradePeakKiB = 0;
+    std::uintmax_t downgradeWrites = 0;           // bytes of the 1.10 files the downgrade writes
     double lowestLoad = 1e9, highestLoad = 0;
 };
 
@@ -411,6 +478,23 @@ void runPairs(const Options& options, const fs::path& master, const fs::path& re
         makeFreshDirectory(master, dir);
         timings.bound.push_back(runLowerBound(dir, reference, options.boundWriteback));
         removeAndSync(dir);
+
+        if (options.downgrade) {
+            const fs::path converted = convertedDirectory(reference);
+            const fs::path downgraded = downgradedDirectory(reference);
+            makeFreshDirectory(converted, dir, convertedNames);
+            const ChildRun run = runDowngrade(options, dir, downgraded);
+            timings.downgrade.push_back(run.seconds);
+            timings.downgradePeakKiB = std::max(timings.downgradePeakKiB, run.peakResidentKiB);
+            removeAndSync(dir);
+
+            makeFreshDirectory(converted, dir, convertedNames);
+            timings.downgradeBound.push_back(runLowerBound(dir, downgraded, options.boundWriteback, true));
+            removeAndSync(dir);
+            std::fprintf(stderr, "          downgrade %s ms (%ld MiB), its lower bound %s ms\n",
+                         milliseconds(timings.downgrade.back()).c_str(), run.peakResidentKiB / 1024,
+                         milliseconds(timings.downgradeBound.back()).c_str());
+        }
 
         makeFreshDirectory(master, dir);
         fs::create_directory(dir / "copy");
@@ -464,13 +548,26 @@ void printActionsRow(const DataSize& size, const Timings& timings)
                 megabytes(timings.checkPeakKiB).c_str(), megabytes(timings.restorePeakKiB).c_str());
 }
 
+// The downgrade's table, with --downgrade: the downgrade of a converted directory against its
+// lower bound, and its peak memory beside the conversion's.
+void printDowngradeRow(const DataSize& size, std::uintmax_t writtenBytes, const Timings& timings)
+{
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < timings.downgrade.size(); ++i) {
+        ratios.push_back(timings.downgrade[i] / timings.downgradeBound[i]);
+    }
+    const auto [lowestRatio, highestRatio] = std::minmax_element(ratios.begin(), ratios.end());
+    const double downgrade = median(timings.downgrade);
+    const double bound = median(timings.downgradeBound);
+    std::printf("| %s | %s | %s | %zu | %s | %s | %s (%s–%s) | %s | %s |\n", grouped(size.nodes).c_str(), grouped(size.areas).c_str(),
+                fixed(static_cast<double>(writtenBytes) / 1e6, 1).c_str(), ratios.size(), milliseconds(downgrade).c_str(),
+                milliseconds(bound).c_str(), fixed(downgrade / bound, 2).c_str(), fixed(*lowestRatio, 2).c_str(),
+                fixed(*highestRatio, 2).c_str(), megabytes(timings.downgradePeakKiB).c_str(), megabytes(timings.peakKiB).c_str());
+}
+
 Timings measure(const Options& options, const DataSize& size)
 {
-    std::string name = "n";  // built by appending: g++ 12 warns falsely on "literal" + std::string
-    name += std::to_string(size.nodes);
-    name += "-a";
-    name += std::to_string(size.areas);
-    const ScratchDirectory root{fs::path(options.scratch) / name};
+    const ScratchDirectory root{fs::path(options.scratch) / scratchName(size)};
     const fs::path master = root.path / "old";
     const fs::path reference = root.path / "reference";
     fs::remove_all(root.path);
@@ -479,6 +576,9 @@ Timings measure(const Options& options, const DataSize& size)
     Timings timings;
     runPairs(options, master, reference, root.path / "run", timings);
     printRow(size, totalSize(master, oldNames), totalSize(reference, newNames), timings);
+    if (options.downgrade) {
+        timings.downgradeWrites = totalSize(downgradedDirectory(reference), newNames);
+    }
     return timings;
 }
 
@@ -518,6 +618,16 @@ int main(int argc, char** argv)
             std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|\n");
             for (std::size_t i = 0; i < measured.size(); ++i) {
                 printActionsRow(options.sizes[i], measured[i]);
+            }
+        }
+        if (options.downgrade) {
+            std::printf("\nThe downgrade of the converted directory, medians over the same pairs (times in ms, sizes and "
+                        "peak RSS in MB):\n\n");
+            std::printf("| Nodes | Areas | 1.10 files | Pairs | Downgrade | Lower bound | Downgrade / lower bound "
+                        "(lowest–highest pair) | Downgrade RSS | Conversion RSS |\n");
+            std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+            for (std::size_t i = 0; i < measured.size(); ++i) {
+                printDowngradeRow(options.sizes[i], measured[i].downgradeWrites, measured[i]);
             }
         }
         std::printf("\nPeak RSS: the conversion's largest over its runs. A child's figure includes what this driver "

@@ -1,14 +1,15 @@
 // The least work any conversion must do: the run's own file steps, with the new files' bytes
 // already in hand.
 //
-// Usage: zumgrade_write_bound [--start-writeback] NEW_FILE...
+// Usage: zumgrade_write_bound [--start-writeback] [--downgrade] NEW_FILE...
 //        (run in a directory holding ZUMEK.CFG/.ARE/.NOD)
 //
 // Before it starts the work it maps the given files (the new files that the conversion made from
 // the same data set) into memory. Then it does what the program does with its files and nothing
 // else: it moves the three old files aside with the program's own renames, and writes each given
 // file, under its base name and in the order given, through the writer the program uses. It reads
-// and converts nothing meanwhile. At the end it releases the mappings and writes to descriptor 3,
+// and converts nothing meanwhile. With --downgrade the files are moved aside under the
+// downgrade's kept names (ZUMEK.C22 and the like), as the downgrade moves the current files. At the end it releases the mappings and writes to descriptor 3,
 // when open, how long mapping and releasing took ("MAP_NS RELEASE_NS\n"), so that a caller timing
 // the whole process can leave both out.
 #include <fcntl.h>
@@ -125,12 +126,18 @@ long long nanosecondsSince(Clock::time_point start)
 int main(int argc, char** argv)
 {
     int first = 1;
-    const bool startWriteback = argc > 1 && std::strcmp(argv[1], "--start-writeback") == 0;
-    if (startWriteback) {
-        ++first;
+    bool startWriteback = false;
+    bool downgrade = false;
+    bool known = true;
+    for (; known && first < argc && argv[first][0] == '-'; ++first) {
+        const bool writeback = std::strcmp(argv[first], "--start-writeback") == 0;
+        const bool back = std::strcmp(argv[first], "--downgrade") == 0;
+        known = writeback || back;
+        startWriteback = startWriteback || writeback;
+        downgrade = downgrade || back;
     }
-    if (argc <= first) {
-        std::fprintf(stderr, "usage: zumgrade_write_bound [--start-writeback] NEW_FILE...\n");
+    if (!known || argc <= first) {
+        std::fprintf(stderr, "usage: zumgrade_write_bound [--start-writeback] [--downgrade] NEW_FILE...\n");
         return 2;
     }
 
@@ -146,7 +153,7 @@ int main(int argc, char** argv)
     const long long mapNs = nanosecondsSince(mapStart);
 
     // The work itself: what the program does to the disk, with the bytes ready.
-    if (!zumgrade::moveOldFilesAside()) {
+    if (!zumgrade::moveFilesAside(downgrade ? zumgrade::downgradeDirection : zumgrade::upgradeDirection)) {
         return 1;
     }
     for (const MappedFile& file : files) {
