@@ -73,6 +73,15 @@ void placeSnapshot(const Snapshot& snapshot)
     }
 }
 
+std::string namesOf(const std::map<std::string, Bytes>& files)
+{
+    std::string text;
+    for (const auto& [name, bytes] : files) {
+        text += " " + name + "(" + std::to_string(bytes.size()) + ")";
+    }
+    return text;
+}
+
 std::map<std::string, Bytes> contents(const Snapshot& snapshot)
 {
     std::map<std::string, Bytes> named;

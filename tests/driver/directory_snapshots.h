@@ -68,6 +68,9 @@ private:
 // Name to bytes, for comparing directories without their inode numbers.
 std::map<std::string, Bytes> contents(const Snapshot& snapshot);
 
+// " NAME(SIZE)" for each file, for the messages of a failed check.
+std::string namesOf(const std::map<std::string, Bytes>& files);
+
 // True when both hold the same names with the same bytes, and the same names share a file.
 bool sameFiles(const Snapshot& a, const Snapshot& b);
 

@@ -79,15 +79,6 @@ Known knowDowngrade()
     return known;
 }
 
-std::string namesOf(const Contents& files)
-{
-    std::string text;
-    for (const auto& [name, bytes] : files) {
-        text += " " + name + "(" + std::to_string(bytes.size()) + ")";
-    }
-    return text;
-}
-
 // What holds in every state a downgrade leaves, however it ended: each current file's bytes stand
 // under its name or its kept name, each name holds the current file or the whole 1.10 file or
 // nothing, the kept 1.10 files of the upgrade are untouched, and nothing else stands but (after a
@@ -103,7 +94,7 @@ void expectDataSafe(const Known& known, const std::string& label)
         const Bytes& current = start.at(name);
         const bool underName = now.count(name) && now.at(name) == current;
         const bool underKeptName = now.count(aside) && now.at(aside) == current;
-        EXPECT_TRUE(underName || underKeptName) << label << ": the current " << name << " is lost:" << namesOf(now);
+        EXPECT_TRUE(underName || underKeptName) << label << ": the current " << name << " is lost:" << test::namesOf(now);
         if (now.count(name)) {
             EXPECT_TRUE(underName || now.at(name) == known.downgraded.at(name)) << label << ": " << name << " is neither file whole";
         }
@@ -130,11 +121,11 @@ void expectASecondDowngradeFinishesOrTouchesNothing(const Known& known, const st
     const RunResult again = test::downgradeHere();
     const Contents after = contents(test::takeSnapshot());
     if (again.status == 0) {
-        EXPECT_TRUE(after == known.downgraded) << label << ", the downgrade after it:" << namesOf(after);
+        EXPECT_TRUE(after == known.downgraded) << label << ", the downgrade after it:" << test::namesOf(after);
     } else {
         EXPECT_EQ(again.status, 1) << label << ", the downgrade after it\n" << again.out << again.err;
         EXPECT_NE(again.err, "") << label << ", the downgrade after it: status 1 without a reason";
-        EXPECT_TRUE(after == before) << label << ", the downgrade after it changed the directory:" << namesOf(after);
+        EXPECT_TRUE(after == before) << label << ", the downgrade after it changed the directory:" << test::namesOf(after);
     }
 }
 
@@ -171,10 +162,10 @@ TEST(DowngradeFaultSweep, EveryFailureOfEveryCallEndsWithTheCurrentDataSafe)
                 EXPECT_TRUE(findTemporaries().empty()) << label << ": a temporary was left";
                 expectDataSafe(known, label);
                 if (run.status == 0) {
-                    EXPECT_TRUE(now == known.downgraded) << label << ":" << namesOf(now);
+                    EXPECT_TRUE(now == known.downgraded) << label << ":" << test::namesOf(now);
                 } else if (run.status != 3 && run.err.find("could not rename") == std::string::npos) {
                     // Stopped before its renames, or with its renames undone: as it began.
-                    EXPECT_TRUE(now == start) << label << ":" << namesOf(now) << "\n" << run.out << run.err;
+                    EXPECT_TRUE(now == start) << label << ":" << test::namesOf(now) << "\n" << run.out << run.err;
                 }
                 statusesSeen.insert(std::string(fs::callName(fault.call)) + " -> " + std::to_string(run.status));
                 expectASecondDowngradeFinishesOrTouchesNothing(known, label);

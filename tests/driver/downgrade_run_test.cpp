@@ -120,6 +120,14 @@ TEST(DowngradeStory, TheProcessorsChangesGoBackTo110AndForwardAgainByteForByte)
     const std::string linked = changeAsTheProcessorWould();
     const std::map<std::string, FileBytes> changed = dataFilesNow();
 
+    const auto check = runProgram(ZUMGRADE_EXE, {"--downgrade", "--check", "--json"});
+    EXPECT_EQ(check.exitStatus, 0) << check.out;
+    const nlohmann::json report = nlohmann::json::parse(check.out);
+    EXPECT_EQ(report["losses"], nlohmann::json::array());
+    EXPECT_EQ(report["outcome"]["text"], "zumgrade --downgrade would write the 1.10 files of this directory, losing nothing");
+    EXPECT_EQ(report["files"][1]["keptByConversion"]["areas"], 31) << "the areas of the sample and the one added";
+    EXPECT_TRUE(dataFilesNow() == changed) << "the check changed a file";
+
     const auto downgrade = runProgram(ZUMGRADE_EXE, {"--downgrade"});
     ASSERT_EQ(downgrade.exitStatus, 0) << downgrade.err;
     EXPECT_EQ(downgrade.out, downgradeLines);
@@ -138,7 +146,11 @@ TEST(DowngradeStory, TheProcessorsChangesGoBackTo110AndForwardAgainByteForByte)
     ASSERT_NE(added, std::string::npos) << areas.out;
     EXPECT_NE(areas.out.find(linked, added), std::string::npos) << "the added area's link";
 
-    // A plain run stops at the kept names, and says how to free them; its command does.
+    // A plain run stops at the kept names, and says how to free them (so does its check); the
+    // command it gives does.
+    const auto blockedCheck = runProgram(ZUMGRADE_EXE, {"--check"});
+    EXPECT_EQ(blockedCheck.exitStatus, 1);
+    EXPECT_NE(blockedCheck.out.find("\nthis directory was downgraded (ZUMEK.C22"), std::string::npos) << blockedCheck.out;
     const auto blocked = runProgram(ZUMGRADE_EXE);
     EXPECT_EQ(blocked.exitStatus, 1);
     EXPECT_NE(blocked.err.find("this directory was downgraded (ZUMEK.C22, ZUMEK.A22 and ZUMEK.N22 stand): ZUMEK.C11, "

@@ -508,15 +508,6 @@ std::vector<Bytes> notOurs(const Snapshot& before, const std::vector<Bytes>& con
     return kept;
 }
 
-std::string namesOf(const Contents& files)
-{
-    std::string text;
-    for (const auto& [name, bytes] : files) {
-        text += " " + name + "(" + std::to_string(bytes.size()) + ")";
-    }
-    return text;
-}
-
 // After a restore under a fault: a documented status, nothing lost that was not ours, and a
 // restore without faults then ends as the starting state's row says.
 void checkRestoreOutcome(const StartingState& start, const Known& known, const RunResult& restore, const std::string& label)
@@ -525,7 +516,7 @@ void checkRestoreOutcome(const StartingState& start, const Known& known, const R
     const Contents after = contents(test::takeSnapshot());
     if (restore.status == 0) {
         EXPECT_TRUE(start.restores) << label << ": a refused state restored\n" << restore.out << restore.err;
-        EXPECT_TRUE(after == known.beforeTheRun) << label << ":" << namesOf(after) << "\n" << restore.out << restore.err;
+        EXPECT_TRUE(after == known.beforeTheRun) << label << ":" << test::namesOf(after) << "\n" << restore.out << restore.err;
     } else {
         EXPECT_NE(restore.err, "") << label << ": status 1 without a reason";
     }
@@ -533,7 +524,7 @@ void checkRestoreOutcome(const StartingState& start, const Known& known, const R
         return std::any_of(after.begin(), after.end(), [&](const auto& named) { return named.second == bytes; });
     };
     for (const Bytes& bytes : notOurs(start.snapshot, known.conversions)) {
-        EXPECT_TRUE(held(bytes)) << label << ": a file that was not ours is gone:" << namesOf(after) << "\n" << restore.out << restore.err;
+        EXPECT_TRUE(held(bytes)) << label << ": a file that was not ours is gone:" << test::namesOf(after) << "\n" << restore.out << restore.err;
     }
     const RunResult again = test::restoreHere();
     const Contents settled = contents(test::takeSnapshot());
@@ -542,10 +533,10 @@ void checkRestoreOutcome(const StartingState& start, const Known& known, const R
         // before the run too.
         const int expected = after == known.beforeTheRun ? known.statusOfARestoreThen : 0;
         EXPECT_EQ(again.status, expected) << label << ", the restore after it\n" << again.out << again.err;
-        EXPECT_TRUE(settled == known.beforeTheRun) << label << ", the restore after it:" << namesOf(settled) << "\n" << again.err;
+        EXPECT_TRUE(settled == known.beforeTheRun) << label << ", the restore after it:" << test::namesOf(settled) << "\n" << again.err;
     } else {
         EXPECT_EQ(again.status, 1) << label << ", the restore after it\n" << again.out;
-        EXPECT_TRUE(settled == contents(start.snapshot)) << label << ", the restore after it:" << namesOf(settled) << "\n" << again.err;
+        EXPECT_TRUE(settled == contents(start.snapshot)) << label << ", the restore after it:" << test::namesOf(settled) << "\n" << again.err;
     }
 }
 
