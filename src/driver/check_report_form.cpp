@@ -72,7 +72,8 @@ void listingText(std::string& out, const std::string& label, std::uint64_t total
     }
 }
 
-void fileText(std::string& out, const CheckedFile& file)
+// `action` is what reads the file: "conversion", or "downgrade" for the downgrade's check.
+void fileText(std::string& out, const CheckedFile& file, const std::string& action)
 {
     out += file.name + "\n";
     if (file.onDisk.empty()) {
@@ -107,7 +108,7 @@ void fileText(std::string& out, const CheckedFile& file)
     for (const Count& count : countsOf(file)) {
         std::string value = std::to_string(count.inFile);
         if (converts) {
-            value += ", " + std::to_string(count.kept) + " kept by the conversion";
+            value += ", " + std::to_string(count.kept) + " kept by the " + action;
         }
         line(out, count.name, value);
     }
@@ -218,7 +219,7 @@ std::string checkReportText(const CheckReport& report)
 {
     std::string out;
     for (const CheckedFile& file : report.files) {
-        fileText(out, file);
+        fileText(out, file, report.downgrade ? "downgrade" : "conversion");
     }
     out += "Directory\n";
     line(out, "kept names taken", report.keptNamesTaken.empty() ? "none" : listedNames(report.keptNamesTaken));

@@ -67,9 +67,15 @@ std::string keptNameTakenNext(std::string_view to)
     });
     const std::vector<std::string> downgraded = keptNamesStanding(&DataFile::downgradeKeptName);
     if (downgradeKept) {
-        return listedNames(downgraded) + " hold the 1.22P files of an earlier downgrade: if it was cut short, "
-               "`zumgrade --restore` puts them back; otherwise move them away (" + moveIntoCommand("kept-1.22P", downgraded) +
-               ") and run zumgrade --downgrade again";
+        // After a downgrade (or one cut short) the configuration under its name is not of 1.22P.
+        ContentLayout config;
+        const std::string_view configName = dataFile(FileKind::config).name;
+        if (!identifyDataFile(configName, FileKind::config, config) || config.layout != Layout::current122P) {
+            return "this directory was downgraded already, or a downgrade was cut short: " + listedNames(downgraded) +
+                   " hold the 1.22P files from before it; `zumgrade --restore` puts them back";
+        }
+        return listedNames(downgraded) + " hold the 1.22P files of an earlier downgrade; to downgrade again, move them away (" +
+               moveIntoCommand("kept-1.22P", downgraded) + ") and run zumgrade --downgrade again";
     }
     if (!downgraded.empty()) {
         const std::vector<std::string> kept = keptNamesStanding(&DataFile::keptName);

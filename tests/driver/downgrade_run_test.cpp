@@ -146,6 +146,13 @@ TEST(DowngradeStory, TheProcessorsChangesGoBackTo110AndForwardAgainByteForByte)
     ASSERT_NE(added, std::string::npos) << areas.out;
     EXPECT_NE(areas.out.find(linked, added), std::string::npos) << "the added area's link";
 
+    const auto again = runProgram(ZUMGRADE_EXE, {"--downgrade"});
+    EXPECT_EQ(again.exitStatus, 1);
+    EXPECT_NE(again.err.find("zumgrade: this directory was downgraded already, or a downgrade was cut short: ZUMEK.C22, "
+                             "ZUMEK.A22 and ZUMEK.N22 hold the 1.22P files from before it; `zumgrade --restore` puts them back\n"),
+              std::string::npos)
+        << again.err;
+
     // A plain run stops at the kept names, and says how to free them (so does its check); the
     // command it gives does.
     const auto blockedCheck = runProgram(ZUMGRADE_EXE, {"--check"});
@@ -171,7 +178,8 @@ TEST(DowngradeStory, TheProcessorsChangesGoBackTo110AndForwardAgainByteForByte)
     EXPECT_EQ(second.exitStatus, 1);
     EXPECT_EQ(second.out, bannerOfTheDowngrade() + "  ERROR : Cannot rename ZUMEK.CFG to ZUMEK.C22\n\n");
     EXPECT_NE(second.err.find("zumgrade: cannot rename ZUMEK.CFG to ZUMEK.C22: ZUMEK.C22 already exists\n"
-                              "zumgrade: ZUMEK.C22, ZUMEK.A22 and ZUMEK.N22 hold the 1.22P files of an earlier downgrade"),
+                              "zumgrade: ZUMEK.C22, ZUMEK.A22 and ZUMEK.N22 hold the 1.22P files of an earlier downgrade; "
+                              "to downgrade again, move them away"),
               std::string::npos)
         << second.err;
     EXPECT_EQ(commandInReason(second.err), "mkdir kept-1.22P && mv -n -- ZUMEK.C22 ZUMEK.A22 ZUMEK.N22 kept-1.22P/");

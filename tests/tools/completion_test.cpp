@@ -62,7 +62,7 @@ TEST(Completion, BashOffersOptionsDirectoriesFilesAndValues)
     };
     const Case cases[] = {
         {"zumgrade", "_zumgrade", {"zumgrade", "--ch"}, {"--check"}},
-        {"zumgrade", "_zumgrade", {"zumgrade", "--d"}, {"--directory="}},
+        {"zumgrade", "_zumgrade", {"zumgrade", "--d"}, {"--directory=", "--downgrade"}},
         {"zumgrade", "_zumgrade", {"zumgrade", "-C", "ou"}, {"outer"}},
         {"zumgrade", "_zumgrade", {"zumgrade", "--directory", "=", ""}, {"data", "outer", "sp ace"}},
         {"zumgrade", "_zumgrade", {"zumgrade", "-C", "outer", "-C", ""}, {"inner/", "other/"}},
