@@ -50,9 +50,12 @@ std::vector<std::string> keptNamesStanding(std::string_view DataFile::*keptNameO
 // The command that moves `names` into the new subdirectory `directory`, where nothing is replaced.
 std::string moveIntoCommand(const std::string& directory, const std::vector<std::string>& names)
 {
-    std::string command = "mkdir " + directory + " && mv -n --";
+    std::string command = "mkdir ";  // built by appending: g++ 12 -O3 warns falsely on "literal" + std::string
+    command += directory;
+    command += " && mv -n --";
     for (const std::string& name : names) {
-        command += " " + shellWord(name);
+        command += ' ';
+        command += shellWord(name);
     }
     return command + " " + directory + "/";
 }
