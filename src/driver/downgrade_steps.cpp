@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "driver/step_failures.h"
+#include "driver/stop_reasons.h"
 #include "format/identify_layout.h"
 #include "platform/case_blind_names.h"
 
@@ -34,23 +35,27 @@ std::string configurationNotCurrent(std::string_view name, const ContentLayout& 
     return std::string(name) + " is no configuration of the 1.22P layout: " + content.why;
 }
 
-// The layout of the current file as its content tells it, or why it is not one to downgrade.
-std::optional<DowngradeStop> refuseOtherLayout(const DataFile& file)
+// Why the data file `name` of `kind` is not of the layout `wanted`, as its content tells: the
+// current files must hold the 1.22P layout, the kept ones 1.10 (a kept file of the other layout
+// would give back fields of garbage). An area file's content cannot tell; the configuration
+// beside it tells for it.
+std::optional<DowngradeStop> refuseOtherLayout(std::string_view name, FileKind kind, Layout wanted)
 {
-    if (file.kind == FileKind::areas) {
-        return std::nullopt;  // its content cannot tell; the configuration read before tells for it
+    if (kind == FileKind::areas) {
+        return std::nullopt;
     }
     ContentLayout content;
-    if (const Outcome identified = identifyDataFile(file.name, file.kind, content); !identified) {
-        return cannotReadStop(file.kind, file.name, identified);
+    if (const Outcome identified = identifyDataFile(name, kind, content); !identified) {
+        return cannotReadStop(kind, name, identified);
     }
-    const std::string name(file.name);
-    if (file.kind == FileKind::config && content.layout != Layout::current122P) {
-        return DowngradeStop{statusConfigNotLoaded, name, "Not of the 1.22P layout", configurationNotCurrent(name, content)};
+    const std::string fileName(name);
+    const std::string shortReason = "Not of the " + std::string(layoutName(wanted)) + " layout";
+    if (kind == FileKind::config && content.layout != wanted) {
+        return DowngradeStop{statusConfigNotLoaded, fileName, shortReason,
+                             wanted == Layout::old110 ? configurationNotOld(fileName) : configurationNotCurrent(fileName, content)};
     }
-    if (file.kind == FileKind::nodes && content.layout == Layout::old110) {
-        return DowngradeStop{statusCannotRead, name, "Not of the 1.22P layout",
-                             otherLayoutReason(name.c_str(), content, Layout::current122P)};
+    if (kind == FileKind::nodes && content.layout && content.layout != wanted) {
+        return DowngradeStop{statusCannotRead, fileName, shortReason, otherLayoutReason(fileName.c_str(), content, wanted)};
     }
     return std::nullopt;
 }
@@ -62,7 +67,7 @@ DowngradeSource openForDowngrade(FileKind kind)
     const DataFile& file = dataFile(kind);
     DowngradeSource source;
     source.kind = kind;
-    if ((source.stop = refuseOtherLayout(file))) {
+    if ((source.stop = refuseOtherLayout(file.name, kind, Layout::current122P))) {
         return source;
     }
     source.nameOnDisk = resolveCaseBlind(file.name).name;
@@ -75,6 +80,9 @@ DowngradeSource openForDowngrade(FileKind kind)
     // read is a stop, not a reason to write those fields as zero.
     Outcome listing;
     if (!caseVariants(file.keptName, &listing).empty() || !listing) {
+        if ((source.stop = refuseOtherLayout(file.keptName, kind, Layout::old110))) {
+            return source;
+        }
         source.kept = openForReading(file.keptName);
         if (!*source.kept) {
             source.stop = cannotReadStop(kind, file.keptName, source.kept->openOutcome());

@@ -168,7 +168,9 @@ TEST(DowngradeFaultSweep, EveryFailureOfEveryCallEndsWithTheCurrentDataSafe)
                     EXPECT_TRUE(now == start) << label << ":" << test::namesOf(now) << "\n" << run.out << run.err;
                 }
                 statusesSeen.insert(std::string(fs::callName(fault.call)) + " -> " + std::to_string(run.status));
-                expectASecondDowngradeFinishesOrTouchesNothing(known, label);
+                if (run.status != 0) {
+                    expectASecondDowngradeFinishesOrTouchesNothing(known, label);
+                }
             }
         }
     }

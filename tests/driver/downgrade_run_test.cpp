@@ -256,6 +256,14 @@ TEST(DowngradeRun, RefusesFilesNotOfThe122PLayoutAndChangesNothing)
          },
          4, convertingLines + "  ERROR : Cannot read ZUMEK.NOD\n  Not of the 1.22P layout\n\n",
          "zumgrade: ZUMEK.NOD holds a node database of the 1.10 layout, not 1.22P: "},
+        {"a kept node file of the 1.22P layout",
+         [] {
+             makeConvertedDirectory(6);
+             std::filesystem::remove("ZUMEK.N11");
+             std::filesystem::copy_file("ZUMEK.NOD", "ZUMEK.N11");
+         },
+         4, convertingLines + "  ERROR : Cannot read ZUMEK.N11\n  Not of the 1.10 layout\n\n",
+         "zumgrade: ZUMEK.N11 holds a node database of the 1.22P layout, not 1.10: "},
         {"no node file", [] { makeConvertedDirectory(5); std::filesystem::remove("ZUMEK.NOD"); }, 1,
          "  ERROR : Cannot rename ZUMEK.NOD to ZUMEK.N22\n\n", "zumgrade: cannot rename ZUMEK.NOD to ZUMEK.N22: ZUMEK.NOD is missing\n"},
     };
