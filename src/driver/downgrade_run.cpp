@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "driver/downgrade_steps.h"
+#include "driver/overlapped_work.h"
 #include "driver/run_start.h"
 #include "driver/startup.h"
 #include "driver/step_failures.h"
@@ -56,44 +59,88 @@ struct DowngradedFiles {
 constexpr std::array<const char*, dataFiles.size()> convertingLines{
     "  Converting configuration file\n", "  Converting area database\n", "  Converting nodes database\n"};
 
-// Writes the 1.10 file of each current file to its temporary, each lost field told as it is found.
-// Returns success, or the run's status once the failure is told; the temporaries are dropped with
-// `written` unless they are committed.
-ExitStatus writeTemporaries(DowngradedFiles& written)
+// One current file downgraded to its temporary, not yet told of.
+struct TemporaryFile {
+    std::unique_ptr<AtomicFileWriter> file;
+    std::optional<DowngradeStop> stop;  // the current or kept file could not be read
+    DowngradeOutcome outcome;
+    // The lost fields of a file downgraded on a thread of its own, told once the steps before it
+    // are told, so that the lines come in the order of the files.
+    std::vector<FieldLoss> heldLosses;
+};
+
+// Writes the 1.10 file of the current data file `file` to its temporary: each lost field is told
+// as it is found, or with `holdLosses` kept for later.
+TemporaryFile writeTemporary(const DataFile& file, std::uint8_t flavour, bool holdLosses)
 {
-    std::uint8_t flavour = 0;
-    for (std::size_t i = 0; i < dataFiles.size(); ++i) {
-        const DataFile& file = dataFiles[i];
-        const std::string name(file.name);
-        say(convertingLines[i]);
-        DowngradeSource source = openForDowngrade(file.kind);
-        if (source.stop) {
-            return tellStop(*source.stop);
-        }
-        if (file.kind == FileKind::config) {
-            flavour = currentConfigFlavour();
-        }
-        written.files[i] = std::make_unique<AtomicFileWriter>(
-            file.openedAs, NewFilePlace{source.nameOnDisk, source.current.attributes()}, FinalName::freedBeforeCommit);
-        AtomicFileWriter& out = *written.files[i];
-        if (!out.ok()) {
-            return cannotWrite(name.c_str(), out.error());
-        }
-        DowngradeOutcome outcome;
-        {
-            const ProgressTask converting(name, "converting", source.current.size());
-            outcome = writeDowngrade(source, flavour, out.stream(), tellLoss, [&out] { out.startWriteback(); });
-        }
-        if (source.stop) {
-            return tellStop(*source.stop);
-        }
-        if (!outcome.written || !out.ok()) {
-            return cannotWrite(name.c_str(), out.error().empty() ? Outcome::failure(EIO).reason() : out.error());
-        }
-        warnAboutDamage(name, file.kind, outcome.damage, Layout::current122P);
-        written.losses += outcome.losses;
+    TemporaryFile written;
+    DowngradeSource source = openForDowngrade(file.kind);
+    if (source.stop) {
+        written.stop = std::move(source.stop);
+        return written;
     }
+    written.file = std::make_unique<AtomicFileWriter>(
+        file.openedAs, NewFilePlace{source.nameOnDisk, source.current.attributes()}, FinalName::freedBeforeCommit);
+    AtomicFileWriter& out = *written.file;
+    if (!out.ok()) {
+        return written;
+    }
+    const LossSink hold = [&written](const FieldLoss& loss) { written.heldLosses.push_back(loss); };
+    const ProgressTask converting(std::string(file.name), "converting", source.current.size());
+    written.outcome = writeDowngrade(source, flavour, out.stream(), holdLosses ? hold : LossSink(tellLoss),
+                                     [&out] { out.startWriteback(); });
+    written.stop = std::move(source.stop);
+    return written;
+}
+
+// Tells how the temporary of `file` was written, and keeps it in `written` when all went well.
+// Returns success, or the run's status once the failure is told.
+ExitStatus takeTemporary(const DataFile& file, TemporaryFile& temporary, DowngradedFiles& written)
+{
+    for (const FieldLoss& loss : temporary.heldLosses) {
+        tellLoss(loss);
+    }
+    if (temporary.stop) {
+        return tellStop(*temporary.stop);
+    }
+    const std::string name(file.name);
+    AtomicFileWriter& out = *temporary.file;
+    if (!out.ok() || !temporary.outcome.written) {
+        return cannotWrite(name.c_str(), out.error().empty() ? Outcome::failure(EIO).reason() : out.error());
+    }
+    warnAboutDamage(name, file.kind, temporary.outcome.damage, Layout::current122P);
+    written.losses += temporary.outcome.losses;
+    written.files[static_cast<std::size_t>(&file - dataFiles.data())] = std::move(temporary.file);  // its place in the table
     return statusSuccess;
+}
+
+// Writes the 1.10 file of each current file to its temporary, each lost field told as it is
+// found. A node file of `overlap`'s size or more is downgraded on a thread of its own while the
+// area file is; its lines are told after the area file's all the same. Returns success, or the
+// run's status once the failure is told; the temporaries are dropped with `written` unless they
+// are committed.
+ExitStatus writeTemporaries(DowngradedFiles& written, const DowngradeOverlap& overlap)
+{
+    const DataFile& config = dataFile(FileKind::config);
+    const DataFile& areas = dataFile(FileKind::areas);
+    const DataFile& nodes = dataFile(FileKind::nodes);
+    say(convertingLines[0]);
+    TemporaryFile configFile = writeTemporary(config, 0, false);
+    if (const ExitStatus status = takeTemporary(config, configFile, written); status != statusSuccess) {
+        return status;
+    }
+    const std::uint8_t flavour = currentConfigFlavour();
+
+    say(convertingLines[1]);
+    const bool alongside = dataFileSize(nodes.name) >= overlap.nodeBytesForAlongside;
+    WorkAhead<TemporaryFile> nodeFile(alongside, [&nodes, flavour, alongside] { return writeTemporary(nodes, flavour, alongside); });
+    TemporaryFile areaFile = writeTemporary(areas, flavour, false);
+    if (const ExitStatus status = takeTemporary(areas, areaFile, written); status != statusSuccess) {
+        return status;
+    }
+
+    say(convertingLines[2]);
+    return takeTemporary(nodes, nodeFile.result(), written);
 }
 
 // Puts each 1.10 file under the name its current file had, once the current files are aside.
@@ -118,7 +165,7 @@ ExitStatus commitTemporaries(DowngradedFiles& written, const OriginalNames& name
 
 }  // namespace
 
-ExitStatus runDowngrade(bool force)
+ExitStatus runDowngrade(bool force, const DowngradeOverlap& overlap)
 {
     // Held until the run ends, however it ends: no second run works on the files meanwhile.
     const DirectoryLock lock(".");
@@ -130,7 +177,7 @@ ExitStatus runDowngrade(bool force)
         return statusNotStarted;
     }
     DowngradedFiles written;
-    if (const ExitStatus status = writeTemporaries(written); status != statusSuccess) {
+    if (const ExitStatus status = writeTemporaries(written, overlap); status != statusSuccess) {
         return status;
     }
     if (written.losses != 0) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -137,41 +138,65 @@ const Fault everyKind[] = {
     {fs::Call::openDirectory, EMFILE}, {fs::Call::readDirectory, EIO},   {fs::Call::stat, EACCES},
 };
 
-TEST(DowngradeFaultSweep, EveryFailureOfEveryCallEndsWithTheCurrentDataSafe)
+// The downgrade on one thread, as for these small files, and with the node file downgraded on a
+// second thread, as for large ones; there the k-th call may come from either thread.
+struct Mode {
+    const char* what;
+    DowngradeOverlap overlap;
+};
+const Mode modes[] = {{"one thread", {}}, {"nodes alongside", {0}}};
+
+// For GoogleTest, which names each sweep by its mode.
+void PrintTo(const Mode& mode, std::ostream* out)
+{
+    *out << mode.what;
+}
+
+// From the converted directory, the downgrade once without a fault, then once with each of its
+// calls of the fault's kind failing in turn; `statusesSeen` receives each "call -> status".
+void sweepOneKind(const Known& known, const Mode& mode, const Background& background, const Fault& fault,
+                  std::set<std::string>& statusesSeen)
+{
+    const Contents start = contents(known.converted);
+    unsigned calls = 0;
+    for (unsigned k = 0; k <= calls; ++k) {
+        test::ScratchDir dir;
+        test::placeSnapshot(known.converted);
+        applyFaults(background, k == 0 ? nullptr : &fault, k);
+        const RunResult run = test::downgradeHere(false, mode.overlap);
+        if (k == 0) {
+            calls = fs::callsMade(fault.call);
+        }
+        fs::resetFaults();
+        const std::string label = std::string(mode.what) + ", " + background.what + ", " + fs::callName(fault.call) + " #" +
+                                  std::to_string(k) + " failing with " + std::strerror(fault.error);
+        const Contents now = contents(test::takeSnapshot());
+        ASSERT_TRUE(std::set<int>({0, 1, 2, 3, 4}).count(run.status)) << label << ": status " << run.status;
+        EXPECT_EQ(run.out.ends_with("\n  Conversion Sucessful\n\n"), run.status == 0) << label << "\n" << run.out;
+        EXPECT_TRUE(findTemporaries().empty()) << label << ": a temporary was left";
+        expectDataSafe(known, label);
+        if (run.status == 0) {
+            EXPECT_TRUE(now == known.downgraded) << label << ":" << test::namesOf(now);
+        } else if (run.status != 3 && run.err.find("could not rename") == std::string::npos) {
+            // Stopped before its renames, or with its renames undone: as it began.
+            EXPECT_TRUE(now == start) << label << ":" << test::namesOf(now) << "\n" << run.out << run.err;
+        }
+        statusesSeen.insert(std::string(fs::callName(fault.call)) + " -> " + std::to_string(run.status));
+        if (run.status != 0) {
+            expectASecondDowngradeFinishesOrTouchesNothing(known, label);
+        }
+    }
+}
+
+class DowngradeFaultSweepIn : public testing::TestWithParam<Mode> {};
+
+TEST_P(DowngradeFaultSweepIn, EveryFailureOfEveryCallEndsWithTheCurrentDataSafe)
 {
     const Known known = knowDowngrade();
-    const Contents start = contents(known.converted);
     std::set<std::string> statusesSeen;
     for (const Background& background : backgrounds) {
         for (const Fault& fault : everyKind) {
-            unsigned calls = 0;
-            for (unsigned k = 0; k <= calls; ++k) {
-                test::ScratchDir dir;
-                test::placeSnapshot(known.converted);
-                applyFaults(background, k == 0 ? nullptr : &fault, k);
-                const RunResult run = test::downgradeHere();
-                if (k == 0) {
-                    calls = fs::callsMade(fault.call);
-                }
-                fs::resetFaults();
-                const std::string label = std::string(background.what) + ", " + fs::callName(fault.call) + " #" +
-                                          std::to_string(k) + " failing with " + std::strerror(fault.error);
-                const Contents now = contents(test::takeSnapshot());
-                ASSERT_TRUE(std::set<int>({0, 1, 2, 3, 4}).count(run.status)) << label << ": status " << run.status;
-                EXPECT_EQ(run.out.ends_with("\n  Conversion Sucessful\n\n"), run.status == 0) << label << "\n" << run.out;
-                EXPECT_TRUE(findTemporaries().empty()) << label << ": a temporary was left";
-                expectDataSafe(known, label);
-                if (run.status == 0) {
-                    EXPECT_TRUE(now == known.downgraded) << label << ":" << test::namesOf(now);
-                } else if (run.status != 3 && run.err.find("could not rename") == std::string::npos) {
-                    // Stopped before its renames, or with its renames undone: as it began.
-                    EXPECT_TRUE(now == start) << label << ":" << test::namesOf(now) << "\n" << run.out << run.err;
-                }
-                statusesSeen.insert(std::string(fs::callName(fault.call)) + " -> " + std::to_string(run.status));
-                if (run.status != 0) {
-                    expectASecondDowngradeFinishesOrTouchesNothing(known, label);
-                }
-            }
+            sweepOneKind(known, GetParam(), background, fault, statusesSeen);
         }
     }
     // The sweep reaches every kind of outcome, not only the first failure of each kind.
@@ -180,6 +205,10 @@ TEST(DowngradeFaultSweep, EveryFailureOfEveryCallEndsWithTheCurrentDataSafe)
         EXPECT_TRUE(statusesSeen.count(reached)) << reached;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, DowngradeFaultSweepIn, testing::ValuesIn(modes), [](const auto& mode) {
+    return mode.param.overlap.nodeBytesForAlongside == 0 ? std::string("NodesAlongside") : std::string("OneThread");
+});
 
 TEST(DowngradeFaultSweep, ADowngradeKilledAtAnyStepLeavesTheCurrentDataSafe)
 {

@@ -21,6 +21,7 @@
 #include "format/identify_layout.h"
 #include "nodes/node_database.h"
 #include "nodes/node_list.h"
+#include "run_here.h"
 #include "run_output.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
@@ -232,6 +233,33 @@ TEST(DowngradeStory, AFieldThatWouldBeLostStopsTheDowngradeUntilForced)
     EXPECT_EQ(forced.out, downgradeLines);
     EXPECT_EQ(forced.err, lossLine + "zumgrade: --force: downgrading all the same, losing 1 field\n");
     EXPECT_EQ(readFileBytes("ZUMEK.N22"), before.names.at("ZUMEK.NOD").bytes);
+}
+
+// The lost fields are told in the order of the files, also when the node file is downgraded on
+// a thread of its own while the area file is.
+TEST(DowngradeRun, LossesAreToldInFileOrderAlsoWithTheNodesAlongside)
+{
+    ScratchDir dir;
+    makeConvertedDirectory(9);
+    AreaList areas = readAreaDatabase();
+    AreaRecord& area = *std::prev(areas.end());
+    area.image.reserved[1] = 0xab;
+    const std::string tag = areaTag(area.image);
+    ASSERT_TRUE(writeAreaDatabase(std::move(areas)));
+    NodeList nodes = readNodeDatabase();
+    setText(nodes.begin()->text30, "Sysop");
+    const std::string address = formatAddress(nodes.begin()->address, 1);
+    ASSERT_EQ(writeNodeDatabase(std::move(nodes)), 0);
+
+    const std::string losses = "zumgrade: ZUMEK.ARE " + tag + " reserved 00ab would be lost\n"
+                               "zumgrade: ZUMEK.NOD " + address + " text30 \"Sysop\" would be lost\n"
+                               "zumgrade: 2 fields would be lost, so nothing was changed; ";
+    for (const DowngradeOverlap overlap : {DowngradeOverlap{}, DowngradeOverlap{0}}) {
+        const test::RunResult run = test::downgradeHere(false, overlap);
+        EXPECT_EQ(run.status, 6);
+        EXPECT_TRUE(run.err.starts_with(losses)) << "nodes alongside from " << overlap.nodeBytesForAlongside << " bytes\n" << run.err;
+        EXPECT_TRUE(run.out.ends_with(convertingLines + "  ERROR : 2 fields would be lost\n\n")) << run.out;
+    }
 }
 
 // Directories the downgrade refuses before any work: each stop's status and lines, nothing changed.

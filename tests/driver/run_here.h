@@ -38,9 +38,9 @@ inline RunResult runHere(const OverlapSizes& overlap = {})
     return captured([&] { return runUpgrade(overlap); });
 }
 
-inline RunResult downgradeHere(bool force = false)
+inline RunResult downgradeHere(bool force = false, const DowngradeOverlap& overlap = {})
 {
-    return captured([force] { return runDowngrade(force); });
+    return captured([&] { return runDowngrade(force, overlap); });
 }
 
 inline RunResult restoreHere()
