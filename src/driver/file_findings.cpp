@@ -226,12 +226,14 @@ OldNodeSet readOldNodesFinding(std::FILE* in, std::uint64_t size, FileFindings& 
     return kept;
 }
 
-FileFindings findInFile(std::FILE* in, FileType type)
+FileFindings findInFile(const InputFile& in, FileType type)
 {
     FileFindings findings;
     FindingsSink sink(findings);
-    const WalkResult result = walkFile(in, type, sink, findings.error);
-    findings.walked = result != WalkResult::failed;
+    findings.walked = walkFile(in.get(), type, sink) != WalkResult::failed;
+    if (!findings.walked) {
+        findings.error = readErrorText(in.readOutcome());
+    }
     return findings;
 }
 
@@ -242,8 +244,7 @@ std::vector<Finding> findDamage(std::string_view name, FileType type)
         return {};
     }
     DamageSink sink;
-    std::string error;
-    (void)walkFile(in.get(), type, sink, error);
+    (void)walkFile(in.get(), type, sink);
     return std::move(sink.found());
 }
 

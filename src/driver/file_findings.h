@@ -13,6 +13,7 @@
 #include "areas/old_area_set.h"
 #include "format/file_type.h"
 #include "nodes/old_node_database.h"
+#include "platform/data_file.h"
 
 namespace zumgrade {
 
@@ -54,8 +55,8 @@ struct FileFindings {
     std::uint64_t trailingBytes = 0;
 };
 
-// Walks `in`, open for binary reading at its start, as a file of `type`.
-FileFindings findInFile(std::FILE* in, FileType type);
+// Walks `in`, open at its start, as a file of `type`.
+FileFindings findInFile(const InputFile& in, FileType type);
 
 // Read the old area or node file `in`, open for binary reading at its start, with the conversion's
 // reader, as the run reads it, and tell in `findings` what walking it in the 1.10 layout would

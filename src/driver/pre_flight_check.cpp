@@ -97,7 +97,7 @@ void walkAsItStands(CheckedFile& file, const std::string& path)
     const InputFile in = openForReading(path);
     if (in) {
         const ProgressTask walking(path, "checking record by record", in.size());
-        file.findings = findInFile(in.get(), {file.kind, file.layout});
+        file.findings = findInFile(in, {file.kind, file.layout});
     } else {
         file.findings.error = in.openOutcome().reason();
     }

@@ -183,7 +183,7 @@ WalkResult walkCanonical(std::FILE* in, FileType type, std::optional<std::uint8_
         std::rewind(in);
     }
     DamageCollector damage;
-    const WalkResult asItStands = walkFile(in, type, damage, error);
+    const WalkResult asItStands = walkFile(in, type, damage);
     if (asItStands == WalkResult::failed) {
         return asItStands;
     }
@@ -206,7 +206,7 @@ WalkResult walkDowngraded(std::FILE* in, FileKind kind, const InputFile& current
                           std::uint8_t flavour, DumpSink& sink, std::string& error)
 {
     DamageCollector damage;
-    const WalkResult asItStands = walkFile(in, {kind, Layout::current122P}, damage, error);
+    const WalkResult asItStands = walkFile(in, {kind, Layout::current122P}, damage);
     if (asItStands == WalkResult::failed) {
         return asItStands;
     }
@@ -227,7 +227,8 @@ WalkResult walkDowngraded(std::FILE* in, FileKind kind, const InputFile& current
     std::rewind(downgraded.get());
     // The downgrade writes whole records only, so this walk finds no damage of its own.
     UnendedSink records(sink);
-    if (walkFile(downgraded.get(), {kind, Layout::old110}, records, error) == WalkResult::failed) {
+    if (walkFile(downgraded.get(), {kind, Layout::old110}, records) == WalkResult::failed) {
+        error = "cannot read the downgrade back from its temporary file";
         return WalkResult::failed;
     }
     emitDamage(damage, sink);

@@ -17,6 +17,8 @@ namespace zumgrade {
 
 // Walks `in` (a regular file, open for binary reading at its start) first as it stands, to find
 // its damage, then reads it with the program's reader and tells the sink what that made of it.
+// `error` tells why a configuration of another version is not shown; a read that failed leaves it
+// empty (see WalkResult).
 // The damage found comes after the records. The configuration readers fill globalConfig. New
 // records of an old node file take `nodeFlavour` as their flavour letter, unset: globalConfig's.
 WalkResult walkCanonical(std::FILE* in, FileType type, std::optional<std::uint8_t> nodeFlavour, DumpSink& sink,

@@ -74,37 +74,37 @@ int dumpStream(std::FILE* in, std::string_view name, FileType type, const DumpOp
                std::string& error)
 {
     return dumpWith(name, type, options, out, error, [&](DumpSink& sink) {
-        return options.canonical ? walkCanonical(in, type, options.nodeFlavour, sink, error) : walkFile(in, type, sink, error);
+        return options.canonical ? walkCanonical(in, type, options.nodeFlavour, sink, error) : walkFile(in, type, sink);
     });
 }
 
 namespace {
 
 // Opens `path` for reading without waiting: a FIFO (or a symlink to one) would hang a plain open
-// until a writer came. Only what fstat then shows to be a regular file is kept open.
-FilePtr openRegularFile(const std::string& path, std::string& error)
+// until a writer came. Only what fstat then shows to be a regular file is kept open, as an
+// InputFile, which keeps the reason of a read that fails.
+InputFile openRegularFile(const std::string& path, std::string& error)
 {
     const int fd = fs::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         error = std::strerror(errno);
-        return nullptr;
+        return {};
     }
     struct stat status {};
     if (fstat(fd, &status) != 0) {
         error = std::strerror(errno);
         fs::close(fd);
-        return nullptr;
+        return {};
     }
     if (!S_ISREG(status.st_mode)) {
         error = "not a regular file";
         fs::close(fd);
-        return nullptr;
+        return {};
     }
     // Reads of a regular file never wait, with or without the flag.
-    FilePtr file(fdopen(fd, "rb"));
+    InputFile file = readingFrom(fd, status);
     if (!file) {
-        error = std::strerror(errno);
-        fs::close(fd);
+        error = file.openOutcome().reason();
     }
     return file;
 }
@@ -184,19 +184,24 @@ int dumpFile(const std::string& path, FileType type, const DumpOptions& options,
             name = resolved.name;
         }
     }
-    const FilePtr file = openRegularFile(name, error);
+    const InputFile file = openRegularFile(name, error);
     if (!file) {
         return dumpFailed;
     }
-    std::setvbuf(file.get(), nullptr, _IOFBF, std::size_t{1} << 18);
+    int status = dumpFailed;
     if (options.downgraded) {
-        return dumpDowngraded(path, name, file.get(), type, options, out, error);
+        status = dumpDowngraded(path, name, file.get(), type, options, out, error);
+    } else {
+        DumpOptions forThisFile = options;
+        if (options.canonical && type.kind == FileKind::nodes && type.layout == Layout::old110) {
+            forThisFile.nodeFlavour = flavourBeside(path);
+        }
+        status = dumpStream(file.get(), path, type, forThisFile, out, error);
     }
-    DumpOptions forThisFile = options;
-    if (options.canonical && type.kind == FileKind::nodes && type.layout == Layout::old110) {
-        forThisFile.nodeFlavour = flavourBeside(path);
+    if (status == dumpFailed && error.empty()) {
+        error = readErrorText(file.readOutcome());
     }
-    return dumpStream(file.get(), path, type, forThisFile, out, error);
+    return status;
 }
 
 }  // namespace zumgrade

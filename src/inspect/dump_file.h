@@ -30,8 +30,8 @@ inline constexpr int dumpDamaged = 1;
 inline constexpr int dumpFailed = 2;
 
 // Shows the file open for binary reading at its start, named `name`, as a file of `type`.
-// For dumpFailed, `error` tells why: a read error, a configuration of another version, or too
-// little memory.
+// For dumpFailed, `error` tells why: a configuration of another version, or too little memory;
+// it stays empty for a read that failed, whose reason the one who opened the file tells.
 int dumpStream(std::FILE* in, std::string_view name, FileType type, const DumpOptions& options,
                OutputBuffer& out, std::string& error);
 

@@ -1,7 +1,5 @@
 #include "inspect/file_walker.h"
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "areas/area_record.h"
@@ -21,7 +19,7 @@ std::string cutShort(std::string_view what, std::uint64_t held, std::size_t size
     return std::string(what) + " cut short: " + std::to_string(held) + " of " + std::to_string(size) + " bytes";
 }
 
-// Reads one stretch of the file and keeps count of the offset; remembers a read error.
+// Reads one stretch of the file and keeps count of the offset; remembers that a read failed.
 class Reader {
 public:
     explicit Reader(std::FILE* in) : in_(in) {}
@@ -56,20 +54,14 @@ public:
     }
 
     std::uint64_t offset() const { return offset_; }
-    bool failed() const { return !error_.empty(); }
-    const std::string& error() const { return error_; }
+    bool failed() const { return failed_; }
 
 private:
-    void noteError()
-    {
-        if (error_.empty() && std::ferror(in_)) {
-            error_ = std::string("read error: ") + std::strerror(errno);
-        }
-    }
+    void noteError() { failed_ = failed_ || std::ferror(in_) != 0; }
 
     std::FILE* in_;
     std::uint64_t offset_ = 0;
-    std::string error_;
+    bool failed_ = false;
 };
 
 // Reads the address list of record `number` of kind `record` in stream form into the sink. False
@@ -239,7 +231,12 @@ std::string versionMismatch(Layout layout, int major, int minor)
            (layout == Layout::old110 ? "version 1.2 (minor number 2)" : "version 1.3");
 }
 
-WalkResult walkFile(std::FILE* in, FileType type, DumpSink& sink, std::string& error)
+std::string readErrorText(const Outcome& read)
+{
+    return "read error: " + read.reason();
+}
+
+WalkResult walkFile(std::FILE* in, FileType type, DumpSink& sink)
 {
     Reader reader(in);
     WalkResult result = WalkResult::whole;
@@ -264,7 +261,6 @@ WalkResult walkFile(std::FILE* in, FileType type, DumpSink& sink, std::string& e
     }
     }
     if (reader.failed()) {
-        error = reader.error();
         return WalkResult::failed;
     }
     if (result != WalkResult::failed) {

@@ -9,17 +9,21 @@
 
 #include "inspect/dump_sink.h"
 #include "format/file_type.h"
+#include "platform/outcome.h"
 
 namespace zumgrade {
 
 enum class WalkResult {
     whole,    // every byte belonged to a record, an entry or an end marker
     damaged,  // shown, with damage
-    failed,   // not shown: a read error; see `error`
+    failed,   // not shown: a read failed, whose reason the one who opened the file has
 };
 
 // Walks `in`, open for binary reading at its start, as a file of `type`.
-WalkResult walkFile(std::FILE* in, FileType type, DumpSink& sink, std::string& error);
+WalkResult walkFile(std::FILE* in, FileType type, DumpSink& sink);
+
+// A read that failed, as a walk's reason: "read error: " and the system's reason.
+std::string readErrorText(const Outcome& read);
 
 // Why a piece of `held` bytes at the end of a file of `size`-byte records of kind `record` ("node")
 // is damage: a piece that holds the record's key (its first `keySize` bytes) whole is a record cut

@@ -22,6 +22,17 @@ ssize_t InputFile::readFromSource(void* cookie, char* buffer, size_t size)
     return n;
 }
 
+// Moves the descriptor's position, for a rewind or a reader's look at the stream's length.
+int InputFile::seekSource(void* cookie, off64_t* position, int whence)
+{
+    const off64_t moved = lseek64(static_cast<Source*>(cookie)->fd, *position, whence);
+    if (moved < 0) {
+        return -1;
+    }
+    *position = moved;
+    return 0;
+}
+
 int InputFile::closeSource(void* cookie)
 {
     auto* source = static_cast<Source*>(cookie);
@@ -87,13 +98,20 @@ InputFile openFileForReading(const std::string& path)
         fs::close(fd);
         return file;
     }
+    return readingFrom(fd, info);
+}
+
+InputFile readingFrom(int fd, const struct stat& info)
+{
+    InputFile file;
     file.attributes_ = {info.st_mode & 07777, info.st_uid, info.st_gid};
     file.identity_ = {info.st_dev, info.st_ino};
     file.size_ = static_cast<std::uint64_t>(info.st_size);
     file.source_ = std::make_unique<InputFile::Source>();
     file.source_->fd = fd;
     file.stream_.reset(fopencookie(file.source_.get(), "rb",
-                                   cookie_io_functions_t{InputFile::readFromSource, nullptr, nullptr, InputFile::closeSource}));
+                                   cookie_io_functions_t{InputFile::readFromSource, nullptr, InputFile::seekSource,
+                                                         InputFile::closeSource}));
     if (file.stream_ == nullptr) {
         file.openOutcome_ = Outcome::failure(errno);
         fs::close(fd);
@@ -111,13 +129,29 @@ InputFile openFileForReading(const std::string& path)
 
 std::size_t bytesLeftIn(std::FILE* file)
 {
-    struct stat info{};
-    const long position = std::ftell(file);
-    const int fd = fileno(file);  // -1 for a stream of ours, which reads through a cookie
-    if (position < 0 || fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= position) {
+    const off_t position = ftello(file);
+    if (position < 0) {
         return 0;
     }
-    return static_cast<std::size_t>(info.st_size - position);
+    off_t size = 0;
+    if (const int fd = fileno(file); fd >= 0) {
+        struct stat info{};
+        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            return 0;
+        }
+        size = info.st_size;
+    } else {
+        // A stream of InputFile reads through a cookie and has no descriptor to look at; it is
+        // open on a regular file, whose end its seek finds.
+        if (fseeko(file, 0, SEEK_END) != 0) {
+            return 0;
+        }
+        size = ftello(file);
+        if (fseeko(file, position, SEEK_SET) != 0) {
+            return 0;
+        }
+    }
+    return size > position ? static_cast<std::size_t>(size - position) : 0;
 }
 
 }  // namespace zumgrade

@@ -1,8 +1,10 @@
 // Opening data files for reading, by case-blind name, as RAII handles.
 #pragma once
 
-#include <cerrno>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -67,12 +69,14 @@ public:
 private:
     friend InputFile openForReading(std::string_view name);
     friend InputFile openFileForReading(const std::string& path);
+    friend InputFile readingFrom(int fd, const struct stat& info);
 
     struct Source {
         int fd = -1;
         int firstError = 0;
     };
     static ssize_t readFromSource(void* cookie, char* buffer, size_t size);
+    static int seekSource(void* cookie, off64_t* position, int whence);
     static int closeSource(void* cookie);
 
     std::unique_ptr<Source> source_;  // outlives the stream, which reads through it
@@ -101,6 +105,11 @@ InputFile openForReading(std::string_view name);
 
 // As openForReading, for the exact name `path`, without a look at other cases of it.
 InputFile openFileForReading(const std::string& path);
+
+// Takes over `fd`, open for reading the regular file that `info` (its fstat) describes, for a
+// caller that opened and looked at the file itself. The descriptor is closed with the InputFile,
+// also when the stream cannot be made (openOutcome() then tells why).
+InputFile readingFrom(int fd, const struct stat& info);
 
 // The size of the regular file `name`, found whatever the case of its name, for planning the work
 // on it; 0 when there is no such file.
@@ -137,8 +146,7 @@ auto readDataFile(std::string_view name, ReadReport& report, Read read)
 }
 
 // How many bytes a regular file still holds behind the stream's position, for sizing memory up
-// front; 0 when that cannot be told (a pipe, a device, a stream of InputFile). The stream does not
-// move.
+// front; 0 when that cannot be told (a pipe, a device). The stream does not move.
 std::size_t bytesLeftIn(std::FILE* file);
 
 // Every whole item of type T that the stream still holds, read in large blocks; bytes at the end

@@ -52,7 +52,7 @@ FileFindings walked(const std::string& name, FileKind kind)
 {
     const InputFile in = openForReading(name);
     EXPECT_TRUE(in);
-    return findInFile(in.get(), {kind, Layout::old110});
+    return findInFile(in, {kind, Layout::old110});
 }
 
 FileFindings readOnce(const std::string& name, FileKind kind)

@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "inspect/dump_file.h"
+#include "platform/file_system.h"
+#include "support/scratch_dir.h"
 #include "sample_data/old_data_set.h"
 
 namespace zumgrade {
@@ -335,6 +337,30 @@ TEST(DumpFields, TheJsonFormParsesAndHoldsTheSameValues)
     for (const KindCase& kind : sixKinds()) {
         SCOPED_TRACE(kind.name);
         expectJsonFields(kind.bytes, *kind.rows, dumpBytes(kind.bytes, kind.type, DumpForm::json));
+    }
+}
+
+// A read that fails part way is told with the system's reason, in every form; what was shown
+// before it stays.
+TEST(DumpFields, AFailedReadIsToldWithTheSystemsReason)
+{
+    test::ScratchDir dir;
+    const sample::OldDataSet set = sample::makeSampleDataSet({3, 4, 400, 2});
+    test::writeFileBytes("ZUMEK.N11", sample::oldNodeFile(set.nodes));
+    for (const DumpOptions options : {DumpOptions{.form = DumpForm::text}, DumpOptions{.form = DumpForm::json},
+                                      DumpOptions{.form = DumpForm::text, .canonical = true}}) {
+        std::string shown;
+        std::string error;
+        int status = 0;
+        fs::resetFaults();  // counts the calls from here
+        fs::failCall(fs::Call::read, 2, EIO);
+        {
+            OutputBuffer out(shown);
+            status = dumpFile("ZUMEK.N11", {FileKind::nodes, Layout::old110}, options, out, error);
+        }
+        fs::resetFaults();
+        EXPECT_EQ(status, dumpFailed);
+        EXPECT_EQ(error, "read error: Input/output error");
     }
 }
 

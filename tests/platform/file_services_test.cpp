@@ -84,6 +84,34 @@ TEST(DataFile, OpensForReadingByCaseBlindName)
     EXPECT_FALSE(openForReading("zumek.are")) << "two case variants: none is picked";
 }
 
+// A reader may size its memory from the stream and rewind it; a failed read keeps its reason.
+TEST(DataFile, AStreamTellsItsLengthRewindsAndKeepsTheReasonOfAFailedRead)
+{
+    ScratchDir dir;
+    std::vector<std::uint8_t> bytes(200000, 7);  // more than the stream's buffer holds
+    bytes.front() = 1;
+    writeFileBytes("ZUMEK.NOD", bytes);
+    {
+        const InputFile file = openForReading("zumek.nod");
+        ASSERT_TRUE(file);
+        EXPECT_EQ(std::fgetc(file.get()), 1);
+        EXPECT_EQ(bytesLeftIn(file.get()), bytes.size() - 1);
+        EXPECT_EQ(std::ftell(file.get()), 1) << "the stream does not move";
+        std::vector<std::uint8_t> rest(bytes.size());
+        EXPECT_EQ(std::fread(rest.data(), 1, rest.size(), file.get()), bytes.size() - 1);
+        std::rewind(file.get());
+        EXPECT_EQ(std::fgetc(file.get()), 1);
+        EXPECT_TRUE(file.readOutcome());
+    }
+    const InputFile file = openForReading("zumek.nod");
+    fs::resetFaults();  // counts the calls from here
+    fs::failCall(fs::Call::read, 1, EIO);
+    EXPECT_EQ(std::fgetc(file.get()), EOF);
+    fs::resetFaults();
+    EXPECT_TRUE(std::ferror(file.get()));
+    EXPECT_EQ(file.readOutcome().errorNumber(), EIO);
+}
+
 TEST(NoReplaceRename, RenamesAndTellsTheNameTheSourceHad)
 {
     ScratchDir dir;
