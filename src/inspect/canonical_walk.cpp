@@ -133,7 +133,7 @@ void emitNodes(const NodeList& nodes, DumpSink& sink)
 }
 
 // Reads the file with the program's reader for its kind and layout and tells what it read.
-void emitConverted(std::FILE* in, FileType type, std::optional<std::uint8_t> nodeFlavour, DumpSink& sink)
+void emitConverted(std::FILE* in, FileType type, std::uint8_t nodeFlavour, DumpSink& sink)
 {
     const bool old = type.layout == Layout::old110;
     switch (type.kind) {
@@ -153,7 +153,7 @@ void emitConverted(std::FILE* in, FileType type, std::optional<std::uint8_t> nod
         break;
     }
     case FileKind::nodes:
-        emitNodes(old ? loadOldNodeDatabase(in, nodeFlavour.value_or(configuredFlavour(currentConfig()))) : readNodeDatabase(in), sink);
+        emitNodes(old ? loadOldNodeDatabase(in, nodeFlavour) : readNodeDatabase(in), sink);
         break;
     }
 }
@@ -167,7 +167,7 @@ void emitDamage(const DamageCollector& damage, DumpSink& sink)
 
 }  // namespace
 
-WalkResult walkCanonical(std::FILE* in, FileType type, std::optional<std::uint8_t> nodeFlavour, DumpSink& sink,
+WalkResult walkCanonical(std::FILE* in, FileType type, std::uint8_t nodeFlavour, DumpSink& sink,
                          std::string& error)
 {
     // The conversion's readers refuse a configuration of another version (or ask about it).

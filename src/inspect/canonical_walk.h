@@ -20,8 +20,8 @@ namespace zumgrade {
 // `error` tells why a configuration of another version is not shown; a read that failed leaves it
 // empty (see WalkResult).
 // The damage found comes after the records. The configuration readers fill globalConfig. New
-// records of an old node file take `nodeFlavour` as their flavour letter, unset: globalConfig's.
-WalkResult walkCanonical(std::FILE* in, FileType type, std::optional<std::uint8_t> nodeFlavour, DumpSink& sink,
+// records of an old node file take `nodeFlavour` as their flavour letter.
+WalkResult walkCanonical(std::FILE* in, FileType type, std::uint8_t nodeFlavour, DumpSink& sink,
                          std::string& error);
 
 // The same in the other direction: what the downgrade writes for the 1.22P file of `kind` open

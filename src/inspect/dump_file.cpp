@@ -109,8 +109,8 @@ InputFile openRegularFile(const std::string& path, std::string& error)
     return file;
 }
 
-// The flavour letter of new node records under the 1.10 configuration beside the old node file
-// `path`, which the run converts before the nodes; none when there is no such configuration.
+}  // namespace
+
 std::optional<std::uint8_t> flavourBeside(const std::string& path)
 {
     const std::optional<std::string> beside = configurationBeside(path);
@@ -128,6 +128,8 @@ std::optional<std::uint8_t> flavourBeside(const std::string& path)
     }
     return defaultFlavourLetter(record.image);
 }
+
+namespace {
 
 // The flavour letter that the 1.22P configuration `config` gives new node records; 0 when it
 // cannot be read, as the downgrade then takes it.
@@ -188,16 +190,8 @@ int dumpFile(const std::string& path, FileType type, const DumpOptions& options,
     if (!file) {
         return dumpFailed;
     }
-    int status = dumpFailed;
-    if (options.downgraded) {
-        status = dumpDowngraded(path, name, file.get(), type, options, out, error);
-    } else {
-        DumpOptions forThisFile = options;
-        if (options.canonical && type.kind == FileKind::nodes && type.layout == Layout::old110) {
-            forThisFile.nodeFlavour = flavourBeside(path);
-        }
-        status = dumpStream(file.get(), path, type, forThisFile, out, error);
-    }
+    const int status = options.downgraded ? dumpDowngraded(path, name, file.get(), type, options, out, error)
+                                          : dumpStream(file.get(), path, type, options, out, error);
     if (status == dumpFailed && error.empty()) {
         error = readErrorText(file.readOutcome());
     }

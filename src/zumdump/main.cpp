@@ -66,8 +66,20 @@ int dumpFiles(const std::vector<std::pair<std::string, FileType>>& files, const 
             out.append(layoutName(options.downgraded ? Layout::old110 : type.layout));
             out.append(" layout\n\n");
         }
+        // A new node record takes its flavour letter from the configuration, which the run converts first.
+        DumpOptions forThisFile = options;
+        if (options.canonical && type.kind == FileKind::nodes && type.layout == Layout::old110) {
+            const std::optional<std::uint8_t> flavour = flavourBeside(path);
+            if (!flavour) {
+                std::fprintf(stderr,
+                             "zumdump: %s: the flavour of new records is unknown (no readable 1.10 configuration "
+                             "beside it); 0 is shown\n",
+                             path.c_str());
+            }
+            forThisFile.nodeFlavour = flavour.value_or(0);
+        }
         std::string error;
-        const int fileStatus = dumpFile(path, type, options, out, error);
+        const int fileStatus = dumpFile(path, type, forThisFile, out, error);
         if (fileStatus == dumpFailed) {
             out.flush();  // what was shown of the file comes before the reason
             std::fprintf(stderr, "zumdump: %s: %s\n", path.c_str(), error.c_str());

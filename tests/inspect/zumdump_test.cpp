@@ -1,6 +1,7 @@
 // zumdump as a program: a conversion checked with --canonical, damage and its statuses, the
 // summary's counts, and the command line.
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <tuple>
@@ -298,6 +299,39 @@ TEST(Zumdump, TheCanonicalFormPutsAreasAndNodesInOrderAndDropsRepeats)
     EXPECT_EQ(nodes.exitStatus, 64) << "--summary and --canonical do not go together";
 }
 
+// A node record cut short takes the flavour letter of the 1.10 configuration beside it, as the run
+// gives it; with none beside it, 0 and a note, whatever configuration was shown before.
+TEST(Zumdump, TheCanonicalFormTakesTheFlavourOfNewNodesFromTheConfigurationBeside)
+{
+    ScratchDir dir;
+    const sample::OldDataSet set = sample::makeSampleDataSet({5, 4, 3, 2});
+    writeFileBytes("ZUMEK.C11", sample::oldConfigFile(set.config));
+    const Bytes nodes = sample::oldNodeFile(set.nodes);
+    const Bytes cutShort(nodes.begin(), nodes.begin() + 50);
+    writeFileBytes("ZUMEK.N11", cutShort);
+    std::filesystem::create_directory("lone");
+    writeFileBytes("lone/ZUMEK.N11", cutShort);
+    const auto config = zumdump({"--canonical", "--json", "ZUMEK.C11"});
+    const auto flavourAt = config.out.find("\"defaultFlavour\":\"") + 18;
+    ASSERT_LT(flavourAt, config.out.size()) << config.out;
+    const int flavour = static_cast<unsigned char>(config.out[flavourAt]);
+    ASSERT_NE(flavour, 0);
+    const auto settingsOf = [](const std::string& out) {
+        const auto at = out.find("\"settings\":[");
+        return at == std::string::npos ? std::string() : out.substr(at, out.find(']', at) - at + 1);
+    };
+
+    const auto beside = zumdump({"--canonical", "--json", "ZUMEK.N11"});
+    EXPECT_EQ(beside.exitStatus, 1) << "damaged";
+    EXPECT_EQ(beside.err, "");
+    EXPECT_TRUE(settingsOf(beside.out).ends_with("," + std::to_string(flavour) + "]")) << beside.out;
+
+    const auto lone = zumdump({"--canonical", "--json", "ZUMEK.C11", "lone/ZUMEK.N11"});
+    EXPECT_EQ(lone.err, "zumdump: lone/ZUMEK.N11: the flavour of new records is unknown (no readable 1.10 "
+                        "configuration beside it); 0 is shown\n");
+    EXPECT_TRUE(settingsOf(lone.out).ends_with(",0]")) << lone.out;
+}
+
 // The summary counts what the file holds and what the conversion would drop of it.
 TEST(Zumdump, TheSummaryCountsRecordsLinksAndRepeats)
 {
@@ -506,6 +540,7 @@ TEST(Zumdump, EveryArgumentListGivesItsStatusOnItsStreamAlsoWhenTheOutputIsLost)
     writeFileBytes("nodes.bin", Bytes(98, 0));
     writeFileBytes("empty.bin", {});  // a node file of either layout
     writeFileBytes("ZUMEK.N11", Bytes(98 * 2 + 5, 0));  // two records and 5 stray bytes: damaged
+    writeFileBytes("ZUMEK.C11", {1, 0, 2, 0});          // the configuration beside it, cut short
     enum class Stream { out, err };
     struct Case {
         std::vector<std::string> args;
