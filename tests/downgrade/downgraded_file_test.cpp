@@ -1,8 +1,10 @@
 // downgradeFile on files made by the run's conversion and then changed: what each kind writes,
 // the losses it names with their values, the damage it meets, and its failures.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -14,6 +16,7 @@
 #include "config/config_record.h"
 #include "downgrade/downgrade_fixture.h"
 #include "nodes/node_record.h"
+#include "platform/file_system.h"
 #include "sample_data/old_data_set.h"
 #include "support/scratch_dir.h"
 
@@ -276,6 +279,31 @@ TEST(DowngradedFile, WritesBlocksOfAboutAMegabyteAndTellsAFailedWrite)
     std::fclose(out);
     EXPECT_TRUE(failed.read.ok());
     EXPECT_FALSE(failed.written);
+}
+
+TEST(DowngradedFile, AFailedReadOfTheCurrentOrTheKeptFileIsAFailureNeverItsEnd)
+{
+    ScratchDir dir;
+    const sample::OldDataSet set = sample::makeSampleDataSet({9, 300, 1000, 4});
+    const std::vector<std::pair<FileKind, FileBytes>> files{{FileKind::config, sample::oldConfigFile(set.config)},
+                                                            {FileKind::areas, sample::oldAreaFile(set.areas)},
+                                                            {FileKind::nodes, sample::oldNodeFile(set.nodes)}};
+    for (const auto& [kind, old] : files) {
+        const FileBytes current = upgradeBytes(kind, old);
+        fs::resetFaults();
+        ASSERT_TRUE(downgradeBytes(kind, current, &old).outcome.read.ok());
+        const unsigned reads = fs::callsMade(fs::Call::read);
+        ASSERT_GE(reads, 2u);
+        for (unsigned k = 1; k <= reads; ++k) {
+            SCOPED_TRACE("read " + std::to_string(k) + " of " + std::to_string(reads));
+            fs::resetFaults();
+            fs::failCall(fs::Call::read, k, EIO);
+            const Downgraded d = downgradeBytes(kind, current, &old);
+            fs::resetFaults();
+            EXPECT_EQ(d.outcome.read.errorNumber(), EIO);
+            EXPECT_FALSE(d.outcome.written);
+        }
+    }
 }
 
 TEST(DowngradedFile, FlavourOfTheCurrentConfigurationIsTheFirstByteOfItsDefaultFlavour)
