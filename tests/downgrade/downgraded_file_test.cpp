@@ -1,6 +1,10 @@
 // downgradeFile on files made by the run's conversion and then changed: what each kind writes,
 // the losses it names with their values, the damage it meets, and its failures.
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,6 +22,7 @@
 #include "nodes/node_record.h"
 #include "platform/file_system.h"
 #include "sample_data/old_data_set.h"
+#include "support/address_space_limit.h"
 #include "support/scratch_dir.h"
 
 namespace zumgrade {
@@ -27,6 +32,8 @@ using test::FileBytes;
 using test::Downgraded;
 using test::downgradeBytes;
 using test::lossNames;
+using test::addressSpaceCanBeLimited;
+using test::limitAddressSpace;
 using test::ScratchDir;
 using test::upgradeBytes;
 using ::testing::ElementsAre;
@@ -303,6 +310,51 @@ TEST(DowngradedFile, AFailedReadOfTheCurrentOrTheKeptFileIsAFailureNeverItsEnd)
             EXPECT_EQ(d.outcome.read.errorNumber(), EIO);
             EXPECT_FALSE(d.outcome.written);
         }
+    }
+}
+
+// The address space in use now, from /proc/self/statm (in pages).
+rlim_t addressSpaceInUse()
+{
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Half a million copies of one node (143 MB) and as many of one area (199 MB), all zeros, are
+// downgraded in 48 MB more than the test already takes: the file is never held, only one record is
+// written and the others are repeats. (The node's letterSet3 is lost too: behind its terminator
+// the upgrade puts the default letters, not zeros.)
+TEST(DowngradedFileDeathTest, TheCurrentFileIsStreamedInBoundedMemory)
+{
+    if (!addressSpaceCanBeLimited) {
+        GTEST_SKIP() << "address space cannot be limited under the address sanitizer";
+    }
+    ScratchDir dir;
+    constexpr std::uint64_t copies = 500'000;
+    struct Case {
+        FileKind kind;
+        std::uint64_t recordBytes;
+        std::uint64_t losses;
+    };
+    for (const auto& [kind, recordBytes, losses] : {Case{FileKind::nodes, sizeof(NodeRecord), copies},
+                                                    Case{FileKind::areas, sizeof(AreaImage) + 1, copies - 1}}) {
+        SCOPED_TRACE(recordBytes);
+        {
+            std::ofstream make("zeros");
+        }
+        ASSERT_EQ(truncate("zeros", static_cast<off_t>(copies * recordBytes)), 0);  // sparse: costs no disk
+        EXPECT_EXIT(
+            {
+                limitAddressSpace(addressSpaceInUse() + (rlim_t{48} << 20));
+                const InputFile in = openFileForReading("zeros");
+                std::FILE* out = std::fopen("/dev/null", "wb");
+                const DowngradeOutcome d = downgradeFile(kind, in, nullptr, 'H', out, {});
+                std::fclose(out);
+                std::_Exit(d.read.ok() && d.written && d.records == 1 && d.losses == losses ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
     }
 }
 
