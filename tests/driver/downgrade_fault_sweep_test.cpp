@@ -1,7 +1,7 @@
 // Whole downgrades inside the test process with one file operation made to fail (every kind of
 // call, every k), and downgrades killed after each of their calls: the current 1.22P data is never
-// lost, each file stands whole or not at all, and a second downgrade finishes or stops changing
-// nothing.
+// lost, each file stands whole or not at all, a restore then puts the current files back, and a
+// second downgrade finishes or stops changing nothing.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -130,6 +130,27 @@ void expectASecondDowngradeFinishesOrTouchesNothing(const Known& known, const st
     }
 }
 
+// A restore without faults from `state`, in a directory of its own: once the downgrade has
+// renamed anything, it puts the current files back under their names, as before the downgrade,
+// wherever the downgrade stopped. (Before that the directory is a converted one, which a restore
+// takes back to 1.10.)
+void expectARestoreBringsTheCurrentFilesBack(const Known& known, const Snapshot& state, const std::string& label)
+{
+    Contents files = contents(state);
+    std::erase_if(files, [](const auto& named) { return isTemporaryName(named.first); });
+    if (files == contents(known.converted)) {
+        return;
+    }
+    test::ScratchDir dir;
+    test::placeSnapshot(state);
+    fs::resetFaults();
+    const RunResult restore = test::restoreHere();
+    const Contents after = contents(test::takeSnapshot());
+    EXPECT_EQ(restore.status, 0) << label << ", the restore after it\n" << restore.out << restore.err;
+    EXPECT_TRUE(after == contents(known.converted)) << label << ", the restore after it:" << test::namesOf(after) << "\n"
+                                                    << restore.err;
+}
+
 const Fault everyKind[] = {
     {fs::Call::open, EACCES},         {fs::Call::openUnnamed, EACCES},   {fs::Call::read, EIO},
     {fs::Call::write, ENOSPC},        {fs::Call::syncFile, EIO},         {fs::Call::syncDirectory, EIO},
@@ -183,6 +204,7 @@ void sweepOneKind(const Known& known, const Mode& mode, const Background& backgr
         }
         statusesSeen.insert(std::string(fs::callName(fault.call)) + " -> " + std::to_string(run.status));
         if (run.status != 0) {
+            expectARestoreBringsTheCurrentFilesBack(known, test::takeSnapshot(), label);
             expectASecondDowngradeFinishesOrTouchesNothing(known, label);
         }
     }
@@ -210,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, DowngradeFaultSweepIn, testing::ValuesIn(modes),
     return mode.param.overlap.nodeBytesForAlongside == 0 ? std::string("NodesAlongside") : std::string("OneThread");
 });
 
-TEST(DowngradeFaultSweep, ADowngradeKilledAtAnyStepLeavesTheCurrentDataSafe)
+TEST(DowngradeFaultSweep, AfterAKillAtAnyStepTheDataIsSafeAndARestoreBringsItBack)
 {
     const Known known = knowDowngrade();
     for (const Background& background : backgrounds) {
@@ -230,6 +252,7 @@ TEST(DowngradeFaultSweep, ADowngradeKilledAtAnyStepLeavesTheCurrentDataSafe)
             test::ScratchDir dir;
             test::placeSnapshot(killed[i]);
             expectDataSafe(known, label);
+            expectARestoreBringsTheCurrentFilesBack(known, killed[i], label);
             expectASecondDowngradeFinishesOrTouchesNothing(known, label);
         }
     }
