@@ -12,7 +12,7 @@
 #include "config/config_record.h"
 #include "config/old_config.h"
 #include "downgrade/downgraded_file.h"
-#include "inspect/field_emitter.h"
+#include "format/field_emitter.h"
 #include "nodes/node_database.h"
 #include "nodes/old_node_database.h"
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "inspect/dump_sink.h"
+#include "format/dump_sink.h"
 #include "format/file_type.h"
-#include "inspect/file_walker.h"
+#include "format/file_walker.h"
 #include "platform/data_file.h"
 
 namespace zumgrade {

@@ -13,7 +13,7 @@
 #include "downgrade/downgraded_file.h"
 #include "format/choose_layout.h"
 #include "inspect/canonical_walk.h"
-#include "inspect/file_walker.h"
+#include "format/file_walker.h"
 #include "inspect/json_form.h"
 #include "inspect/summary_form.h"
 #include "inspect/text_form.h"

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "inspect/dump_sink.h"
+#include "format/dump_sink.h"
 #include "format/file_type.h"
 #include "inspect/json_vocabulary.h"
 #include "inspect/output_buffer.h"

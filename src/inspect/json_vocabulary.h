@@ -20,7 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "address/net_address.h"
-#include "inspect/dump_sink.h"
+#include "format/dump_sink.h"
 
 namespace zumgrade {
 

@@ -17,7 +17,7 @@
 
 #include "address/address_list.h"
 #include "inspect/distinct_keys.h"
-#include "inspect/dump_sink.h"
+#include "format/dump_sink.h"
 #include "format/file_type.h"
 #include "inspect/json_vocabulary.h"
 #include "inspect/output_buffer.h"

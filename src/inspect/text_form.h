@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "inspect/dump_sink.h"
+#include "format/dump_sink.h"
 #include "inspect/output_buffer.h"
 
 namespace zumgrade {

@@ -1,5 +1,6 @@
-// What a walk over a data file tells the form that prints it: records one after another, each
-// with its fields in file order and the addresses of its list, and damage where it occurs.
+// What a walk over a data file tells the one that takes it in (an inspector's form, the check's
+// findings): records one after another, each with its fields in file order and the addresses of
+// its list, and damage where it occurs.
 #pragma once
 
 #include <cstddef>

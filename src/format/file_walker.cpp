@@ -1,4 +1,4 @@
-#include "inspect/file_walker.h"
+#include "format/file_walker.h"
 
 #include <string>
 
@@ -6,7 +6,7 @@
 #include "areas/old_area_record.h"
 #include "config/config_record.h"
 #include "config/old_config_record.h"
-#include "inspect/field_emitter.h"
+#include "format/field_emitter.h"
 #include "nodes/node_record.h"
 #include "nodes/old_node_record.h"
 

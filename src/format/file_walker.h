@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "inspect/dump_sink.h"
+#include "format/dump_sink.h"
 #include "format/file_type.h"
 #include "platform/outcome.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "address/net_address.h"
-#include "inspect/dump_sink.h"
+#include "format/dump_sink.h"
 #include "platform/little_endian.h"
 #include "platform/record_fields.h"
 
