@@ -78,7 +78,7 @@ OldNodeDropped droppedFields(const OldNodeRecord& old)
 
 OldNodeRecord downgradeNodeRecord(const NodeRecord& record, const NodeRecord& defaults, const OldNodeDropped* kept)
 {
-    OldNodeRecord old;
+    OldNodeRecord old{};
     old.address = record.address;
     old.letterSet1 = record.letterSet1;
     old.letterSet2 = record.letterSet2;

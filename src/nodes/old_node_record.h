@@ -66,7 +66,8 @@ OldNodeDropped droppedFields(const OldNodeRecord& old);
 
 // The old record that converts back into `record` when the conversion starts from `defaults`
 // (the defaults of a new record, as the run makes them). Every field goes back to its old place.
-// letterFlag is not zero when letterSet3 is what a non-zero flag makes of letterSet1, else zero;
+// letterFlag is not zero when letterSet3 is what a non-zero flag makes of letterSet1, zero when it
+// is what a zero flag makes (where no flag makes it byte for byte, the one that makes its text);
 // `kept`, the dropped fields of the old record the node was converted from, when given, gives the
 // last four bytes and the flag's exact value where that value converts to the same letterSet3.
 // text128 and text30 have no place in the old layout and are not carried.
