@@ -2,8 +2,11 @@
 // record, which is written out and converted again to find what it would lose.
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <new>
 #include <span>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "downgrade/block_output.h"
@@ -20,6 +23,17 @@ namespace {
 
 // Current records read at a time: 3 MB, whose old records make a block of about 1 MB.
 constexpr std::size_t recordsPerRead = (std::size_t{1} << 20) / sizeof(OldNodeRecord);
+
+// Runs `read` on a thread of its own; where no thread can be had, when its result is asked for.
+template <typename Read>
+std::future<std::size_t> readAhead(Read&& read)
+{
+    try {
+        return std::async(std::launch::async, std::forward<Read>(read));
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, std::forward<Read>(read));
+    }
+}
 
 class NodeDowngrade {
 public:
@@ -92,17 +106,31 @@ DowngradeOutcome downgradeNodeFile(const InputFile& current, const InputFile* ke
         NodeDowngrade downgrade(std::move(keptFields), flavour, out, lost, afterBlock,
                                 static_cast<std::size_t>(current.size() / sizeof(NodeRecord)));
         // No larger than the file needs, so a small file costs little.
-        std::vector<NodeRecord> chunk(std::min(recordsPerRead, static_cast<std::size_t>(current.size() / sizeof(NodeRecord) + 1)));
-        const std::size_t chunkBytes = chunk.size() * sizeof(NodeRecord);
-        for (std::size_t got = chunkBytes; got == chunkBytes;) {
-            got = std::fread(chunk.data(), 1, chunkBytes, current.get());
+        const std::size_t records = std::min(recordsPerRead, static_cast<std::size_t>(current.size() / sizeof(NodeRecord) + 1));
+        std::vector<NodeRecord> chunk(records);
+        std::vector<NodeRecord> next(records);
+        const std::size_t chunkBytes = records * sizeof(NodeRecord);
+        const auto readInto = [&](std::vector<NodeRecord>& into) { return std::fread(into.data(), 1, chunkBytes, current.get()); };
+        for (std::size_t got = readInto(chunk);;) {
+            // The next chunk is read on a second thread while this one is downgraded, so that the
+            // copying from the file and the work on the records overlap.
+            const bool more = got == chunkBytes;
+            std::future<std::size_t> ahead;
+            if (more) {
+                ahead = readAhead([&] { return readInto(next); });
+            }
             for (NodeRecord& record : std::span(chunk).first(got / sizeof(NodeRecord))) {
                 downgrade.take(record, outcome);
             }
             if (!downgrade.ok()) {
-                return;
+                return;  // the reading ahead is waited for as `ahead` goes
             }
             outcome.damage.trailingBytes = got % sizeof(NodeRecord);  // a final part record is dropped
+            if (!more) {
+                break;
+            }
+            got = ahead.get();
+            chunk.swap(next);
         }
         finishDowngrade(current, downgrade, outcome);
     });
