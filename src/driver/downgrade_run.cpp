@@ -133,7 +133,9 @@ ExitStatus writeTemporaries(DowngradedFiles& written, const DowngradeOverlap& ov
 
     say(convertingLines[1]);
     const bool alongside = dataFileSize(nodes.name) >= overlap.nodeBytesForAlongside;
-    WorkAhead<TemporaryFile> nodeFile(alongside, [&nodes, flavour, alongside] { return writeTemporary(nodes, flavour, alongside); });
+    WorkAhead<TemporaryFile> nodeFile(alongside, [flavour, alongside] {
+        return writeTemporary(dataFile(FileKind::nodes), flavour, alongside);
+    });
     TemporaryFile areaFile = writeTemporary(areas, flavour, false);
     if (const ExitStatus status = takeTemporary(areas, areaFile, written); status != statusSuccess) {
         return status;
