@@ -23,6 +23,7 @@
 #include "platform/file_system.h"
 #include "sample_data/old_data_set.h"
 #include "support/address_space_limit.h"
+#include "support/record_bytes.h"
 #include "support/scratch_dir.h"
 
 namespace zumgrade {
@@ -31,7 +32,6 @@ namespace {
 using test::FileBytes;
 using test::Downgraded;
 using test::downgradeBytes;
-using test::lossNames;
 using test::addressSpaceCanBeLimited;
 using test::limitAddressSpace;
 using test::ScratchDir;
@@ -58,9 +58,14 @@ void putImage(FileBytes& bytes, std::size_t offset, const Image& image)
     std::memcpy(bytes.data() + offset, &image, sizeof image);
 }
 
-std::string lossText(const FieldLoss& loss)
+// The losses as "record|field|value" texts.
+std::vector<std::string> lossTexts(const std::vector<FieldLoss>& losses)
 {
-    return loss.record + "|" + loss.field + "|" + loss.value;
+    std::vector<std::string> texts;
+    for (const FieldLoss& loss : losses) {
+        texts.push_back(loss.record + "|" + loss.field + "|" + loss.value);
+    }
+    return texts;
 }
 
 TEST(DowngradedFile, NodeLossesNameTheAddressTheFieldAndItsValue)
@@ -87,12 +92,10 @@ TEST(DowngradedFile, NodeLossesNameTheAddressTheFieldAndItsValue)
     ASSERT_TRUE(d.outcome.read.ok()) << d.outcome.read.reason();
     EXPECT_TRUE(d.outcome.written);
     const std::string b = formatAddress(second.address, 1);
-    std::vector<std::string> texts;
     for (const FieldLoss& loss : d.losses) {
         EXPECT_EQ(loss.kind, FileKind::nodes);
-        texts.push_back(lossText(loss));
     }
-    EXPECT_THAT(texts, ElementsAre(a + "|text128|\"\"", a + "|text30|\"Hi\\\"\\x07\"", b + "|letterSet3|\"Q\"",
+    EXPECT_THAT(lossTexts(d.losses), ElementsAre(a + "|text128|\"\"", a + "|text30|\"Hi\\\"\\x07\"", b + "|letterSet3|\"Q\"",
                                    a + "|record|" + a));
     EXPECT_EQ(d.outcome.losses, 4u);
     EXPECT_EQ(d.outcome.records, current.size() / sizeof(NodeRecord) - 1);
@@ -107,60 +110,47 @@ TEST(DowngradedFile, AreaLossesNameReservedBytesRepeatedLinksAndRepeatedAreas)
     const FileBytes upgraded = upgradeBytes(FileKind::areas, old);
 
     // The first area with reserved bytes, a link slot filled, and its list given a repeat of its
-    // first address, one with the same numbers and another domain, and a new address out of order.
+    // second address, one with the same numbers and another domain, and a new address out of order.
     AreaImage area = imageAt<AreaImage>(upgraded, 0);
     const std::string tag = areaTag(area);
-    area.reserved = {0, 0xab, 0, 0, 0, 0, 0, 0};
-    area.links = {1, 2, 3, 4};
-    FileBytes current(upgraded.begin(), upgraded.begin() + sizeof area);
-    putImage(current, 0, area);
-    std::size_t listAt = sizeof area;
-    FileBytes list;
-    while (upgraded[listAt] != 0) {
-        list.insert(list.end(), upgraded.begin() + listAt, upgraded.begin() + listAt + 21);
-        listAt += 21;
+    std::vector<NetAddress> links;
+    std::size_t listEnd = sizeof area;  // the end marker of the first area's list
+    for (; upgraded[listEnd] != 0; listEnd += 21) {
+        links.push_back(imageAt<NetAddress>(upgraded, listEnd + 1));
     }
-    ASSERT_FALSE(list.empty());
-    NetAddress repeat = imageAt<NetAddress>(list, 1);
+    ASSERT_GE(links.size(), 2u);
+    const FileBytes otherAreas(upgraded.begin() + static_cast<std::ptrdiff_t>(listEnd + 1), upgraded.end());
+    const NetAddress repeat = links[1];
     NetAddress otherDomain = repeat;
     otherDomain.domain = {'x', 'n', 'e', 't', 0};
     const NetAddress lowest = makeAddress(-5, 1, 1, 0);
-    for (const NetAddress& address : {repeat, otherDomain, lowest}) {
-        list.push_back(1);
-        list.insert(list.end(), reinterpret_cast<const std::uint8_t*>(&address),
-                    reinterpret_cast<const std::uint8_t*>(&address) + sizeof address);
-    }
-    current.insert(current.end(), list.begin(), list.end());
-    current.insert(current.end(), upgraded.begin() + listAt, upgraded.end());
+    std::vector<NetAddress> changedLinks = links;
+    changedLinks.insert(changedLinks.end(), {repeat, otherDomain, lowest});
+    AreaImage changed = area;
+    changed.reserved = {0, 0xab, 0, 0, 0, 0, 0, 0};
+    changed.links = {1, 2, 3, 4};
+
+    FileBytes current;
+    test::appendImage(current, changed);
+    test::appendBytes(current, test::addressListBytes(changedLinks));
+    test::appendBytes(current, otherAreas);
     // The first area again at the end: not written.
-    current.insert(current.end(), upgraded.begin(), upgraded.begin() + listAt + 1);
+    current.insert(current.end(), upgraded.begin(), upgraded.begin() + static_cast<std::ptrdiff_t>(listEnd + 1));
 
     const Downgraded d = downgradeBytes(FileKind::areas, current, &old);
     ASSERT_TRUE(d.outcome.read.ok()) << d.outcome.read.reason();
     EXPECT_TRUE(d.outcome.written);
-    std::vector<std::string> texts;
-    for (const FieldLoss& loss : d.losses) {
-        texts.push_back(lossText(loss));
-    }
-    EXPECT_THAT(texts, ElementsAre(tag + "|reserved|00ab", tag + "|links|" + formatAddress(repeat, 1),
+    EXPECT_THAT(lossTexts(d.losses), ElementsAre(tag + "|reserved|00ab", tag + "|links|" + formatAddress(repeat, 1),
                                    tag + "|links|" + formatAddress(otherDomain, 1), tag + "|record|\"" + tag + "\""));
 
-    // What is written converts back to the current file but for the losses: the new address
-    // comes back in its place in the sorted list.
-    FileBytes expected = current;
-    expected.resize(current.size() - (listAt + 1));
-    AreaImage cleared = area;
-    cleared.reserved = {};
-    cleared.links = {};
-    putImage(expected, 0, cleared);
-    FileBytes sortedList;
-    sortedList.push_back(1);
-    sortedList.insert(sortedList.end(), reinterpret_cast<const std::uint8_t*>(&lowest),
-                      reinterpret_cast<const std::uint8_t*>(&lowest) + sizeof lowest);
-    sortedList.insert(sortedList.end(), upgraded.begin() + sizeof area, upgraded.begin() + listAt);
-    std::copy(sortedList.begin(), sortedList.end(), expected.begin() + sizeof area);
-    expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(sizeof area + sortedList.size()),
-                   expected.begin() + static_cast<std::ptrdiff_t>(sizeof area + list.size()));
+    // What is written converts back to the current file but for the losses: the new address comes
+    // back, first in the sorted list.
+    std::vector<NetAddress> sortedLinks{lowest};
+    sortedLinks.insert(sortedLinks.end(), links.begin(), links.end());
+    FileBytes expected;
+    test::appendImage(expected, area);
+    test::appendBytes(expected, test::addressListBytes(sortedLinks));
+    test::appendBytes(expected, otherAreas);
     EXPECT_EQ(upgradeBytes(FileKind::areas, d.bytes), expected);
 }
 
@@ -180,22 +170,17 @@ TEST(DowngradedFile, ConfigurationLossesNameNewFieldsSlotsAndRepeatedAddresses)
     const NetAddress first = imageAt<NetAddress>(current, sizeof image + 1);
     NetAddress noDomain = first;
     noDomain.domain = {};
-    FileBytes entry{1};
-    entry.insert(entry.end(), reinterpret_cast<const std::uint8_t*>(&noDomain),
-                 reinterpret_cast<const std::uint8_t*>(&noDomain) + sizeof noDomain);
-    current.insert(current.begin() + sizeof image + entry.size(), entry.begin(), entry.end());
+    FileBytes entry;
+    test::appendAddressEntry(entry, 1, noDomain);
+    current.insert(current.begin() + static_cast<std::ptrdiff_t>(sizeof image + entry.size()), entry.begin(), entry.end());
 
     const Downgraded d = downgradeBytes(FileKind::config, current, &old);
     ASSERT_TRUE(d.outcome.read.ok()) << d.outcome.read.reason();
-    std::vector<std::string> texts;
-    for (const FieldLoss& loss : d.losses) {
-        texts.push_back(lossText(loss));
-    }
     std::string switches;
     for (const std::uint8_t s : image.switches) {
         switches += (switches.empty() ? "" : " ") + std::to_string(s);
     }
-    EXPECT_THAT(texts, ElementsAre("|switches|" + switches, "|extensionBlock|00000010", "|slots[3].slotWord|-2",
+    EXPECT_THAT(lossTexts(d.losses), ElementsAre("|switches|" + switches, "|extensionBlock|00000010", "|slots[3].slotWord|-2",
                                    "|addresses|" + formatAddress(noDomain, 1)));
 }
 
