@@ -8,8 +8,8 @@
 
 #include "address/address_list.h"
 #include "address/address_text.h"
-#include "areas/old_area_record.h"
 #include "areas/area_list.h"
+#include "areas/old_area_record.h"
 #include "format/dump_sink.h"
 #include "format/file_walker.h"
 #include "nodes/node_list.h"

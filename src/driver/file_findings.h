@@ -1,5 +1,6 @@
 // What a data file holds, as the pre-flight check reports it: its counts, what the conversion
-// drops, and its damage, found by walking the file record by record.
+// drops, and its damage, told by the conversion's reader as it reads an old area or node file, or
+// found by walking the file record by record.
 #pragma once
 
 #include <cstdint>

@@ -34,7 +34,7 @@ struct CheckedFile {
     LayoutSource layoutSource = LayoutSource::none;  // what `layout` was taken from
     bool read = false;                // read whole by the conversion's reader
     std::string readError;            // when it could not be opened or read
-    FileFindings findings;            // the walk over the file as it stands
+    FileFindings findings;            // the file as it stands: told by the run's reader, else walked
     std::uint64_t keptRecords = 0;    // what the conversion keeps: areas or nodes
     std::uint64_t keptEntries = 0;    // addresses or links
     std::uint64_t keptItems = 0;
