@@ -21,7 +21,8 @@
 namespace zumgrade {
 
 // Walks the fields of `current` with forEachField and calls lost(name, value) for each field whose
-// bytes differ in `upgraded`, an image of the same type; `value` is the current field's. Nested
+// bytes differ in `upgraded`, an image of the same type (for a text: whose text differs); `value`
+// is the current field's. Nested
 // records are named "slots[3].slotWord". Link slots carry nothing and are never compared, nor is
 // a text that lies inside the field that follows it (that field is).
 template <typename Lost>
@@ -42,7 +43,11 @@ public:
             return;
         }
         if (kind == FieldKind::text) {
-            lost_(named(name), quotedText(field));
+            // A text is what stands before its terminator; the bytes behind it carry nothing,
+            // and a text that comes back is not lost whatever they hold.
+            if (!sameText(field)) {
+                lost_(named(name), quotedText(field));
+            }
         } else if (kind == FieldKind::bytes) {
             lost_(named(name), hexText(field));
         } else {
@@ -106,6 +111,16 @@ private:
         return std::memcmp(&field, upgraded_ + offsetOf(field), sizeof field) != 0;
     }
 
+    template <std::size_t N>
+    bool sameText(const Bytes<N>& field) const
+    {
+        const std::uint8_t* back = upgraded_ + offsetOf(field);
+        const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
+        const auto length = static_cast<std::size_t>(end - field.begin());
+        // The text that came back ends where this one does: at its terminator, or the field's end.
+        return std::equal(field.begin(), end, back) && (length == N || back[length] == 0);
+    }
+
     std::string named(std::string_view name) const { return prefix_ + std::string(name); }
 
     const std::uint8_t* current_;
@@ -114,9 +129,9 @@ private:
     Lost& lost_;
 };
 
-// Calls lost(name, value) for every field of `current` that `upgraded` does not hold byte for
-// byte, in file order. Only for images that differ: the walk costs more than the comparison of
-// their bytes.
+// Calls lost(name, value) for every field of `current` that `upgraded` does not give back (a
+// number or block byte for byte, a text up to its terminator), in file order. Only for images
+// that differ: the walk costs more than the comparison of their bytes.
 template <typename Image, typename Lost>
 void forEachLostField(const Image& current, const Image& upgraded, Lost&& lost)
 {

@@ -117,6 +117,18 @@ public:
         }
     }
 
+    // A text of one to four characters at the field's start, where the upgrade leaves none.
+    template <std::size_t N>
+    void fillText(Bytes<N>& field)
+    {
+        static_assert(N > 4);
+        const std::span<std::uint8_t> text = std::span(field).first(1 + below(4));
+        for (std::uint8_t& c : text) {
+            c = nonZeroByte();
+        }
+        field[text.size()] = 0;
+    }
+
     void expect(const std::string& record, const std::string& field) { expected_.push_back(record + "|" + field); }
     const std::vector<std::string>& expected() const { return expected_; }
 
@@ -149,8 +161,8 @@ void appendList(FileBytes& to, const std::vector<NetAddress>& list)
     to.insert(to.end(), bytes.begin(), bytes.end());
 }
 
-// Nodes: new texts filled, letterSet3 made one no flag gives, link slots and carried fields changed
-// (no loss), and repeats of earlier addresses at the end.
+// Nodes: new texts filled, letterSet3 made one no flag gives, link slots, carried fields and a byte
+// behind a text's terminator changed (no loss), and repeats of earlier addresses at the end.
 FileBytes changeNodes(const FileBytes& current, Changes& changes)
 {
     std::vector<NodeRecord> records;
@@ -164,15 +176,16 @@ FileBytes changeNodes(const FileBytes& current, Changes& changes)
             changes.expect(name, "letterSet3");
         }
         if (changes.chance(3)) {
-            changes.fill(record.text128);
+            changes.fillText(record.text128);
             changes.expect(name, "text128");
         }
         if (changes.chance(3)) {
-            changes.fill(record.text30);
+            changes.fillText(record.text30);
             changes.expect(name, "text30");
         }
         if (changes.chance(3)) {
             changes.fill(record.next);
+            record.text128.back() = changes.nonZeroByte();  // behind the text's terminator
             record.settings[changes.below(6)] ^= changes.nonZeroByte();
             record.bytes10[changes.below(10)] ^= changes.nonZeroByte();
         }

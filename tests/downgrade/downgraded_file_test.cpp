@@ -79,8 +79,13 @@ TEST(DowngradedFile, NodeLossesNameTheAddressTheFieldAndItsValue)
     NodeRecord first = imageAt<NodeRecord>(current, 0);
     const std::string a = formatAddress(first.address, 1);
     first.text30 = {'H', 'i', '"', 0x07};
-    first.text128[99] = 1;  // behind an empty text: still a byte the old layout lacks
-    first.next = {9, 9, 9, 9};           // a link slot is no loss
+    first.text128[0] = 'T';
+    first.next = {9, 9, 9, 9};  // a link slot is no loss
+    NodeRecord tails = imageAt<NodeRecord>(current, 2 * sizeof(NodeRecord));
+    tails.text30[29] = 'x';     // behind an empty text: carries nothing, and the text comes back
+    const auto end = std::find(tails.letterSet3.begin(), tails.letterSet3.end() - 1, std::uint8_t{0});
+    end[1] = 'y';               // behind letterSet3's terminator
+    putImage(current, 2 * sizeof(NodeRecord), tails);
     putImage(current, 0, first);
     NodeRecord second = imageAt<NodeRecord>(current, sizeof(NodeRecord));
     second.letterSet3 = {'Q', 0};
@@ -95,7 +100,7 @@ TEST(DowngradedFile, NodeLossesNameTheAddressTheFieldAndItsValue)
     for (const FieldLoss& loss : d.losses) {
         EXPECT_EQ(loss.kind, FileKind::nodes);
     }
-    EXPECT_THAT(lossTexts(d.losses), ElementsAre(a + "|text128|\"\"", a + "|text30|\"Hi\\\"\\x07\"", b + "|letterSet3|\"Q\"",
+    EXPECT_THAT(lossTexts(d.losses), ElementsAre(a + "|text128|\"T\"", a + "|text30|\"Hi\\\"\\x07\"", b + "|letterSet3|\"Q\"",
                                    a + "|record|" + a));
     EXPECT_EQ(d.outcome.losses, 4u);
     EXPECT_EQ(d.outcome.records, current.size() / sizeof(NodeRecord) - 1);
@@ -309,8 +314,7 @@ rlim_t addressSpaceInUse()
 
 // Half a million copies of one node (143 MB) and as many of one area (199 MB), all zeros, are
 // downgraded in 48 MB more than the test already takes: the file is never held, only one record is
-// written and the others are repeats. (The node's letterSet3 is lost too: behind its terminator
-// the upgrade puts the default letters, not zeros.)
+// written and the others are repeats.
 TEST(DowngradedFileDeathTest, TheCurrentFileIsStreamedInBoundedMemory)
 {
     if (!addressSpaceCanBeLimited) {
@@ -323,7 +327,7 @@ TEST(DowngradedFileDeathTest, TheCurrentFileIsStreamedInBoundedMemory)
         std::uint64_t recordBytes;
         std::uint64_t losses;
     };
-    for (const auto& [kind, recordBytes, losses] : {Case{FileKind::nodes, sizeof(NodeRecord), copies},
+    for (const auto& [kind, recordBytes, losses] : {Case{FileKind::nodes, sizeof(NodeRecord), copies - 1},
                                                     Case{FileKind::areas, sizeof(AreaImage) + 1, copies - 1}}) {
         SCOPED_TRACE(recordBytes);
         {
