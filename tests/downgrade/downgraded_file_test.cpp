@@ -183,7 +183,10 @@ TEST(DowngradedFile, ConfigurationLossesNameNewFieldsSlotsAndRepeatedAddresses)
     ASSERT_TRUE(d.outcome.read.ok()) << d.outcome.read.reason();
     std::string switches;
     for (const std::uint8_t s : image.switches) {
-        switches += (switches.empty() ? "" : " ") + std::to_string(s);
+        if (!switches.empty()) {
+            switches += ' ';
+        }
+        switches += std::to_string(s);
     }
     EXPECT_THAT(lossTexts(d.losses), ElementsAre("|switches|" + switches, "|extensionBlock|00000010", "|slots[3].slotWord|-2",
                                    "|addresses|" + formatAddress(noDomain, 1)));
