@@ -31,6 +31,20 @@ public:
         block_.push_back(byte);
     }
 
+    // Makes room for `size` more bytes and returns where they go, for a caller that fills them in
+    // place (on any thread) and then calls extended(), when a full block goes to the stream.
+    std::uint8_t* extend(std::size_t size)
+    {
+        block_.resize(block_.size() + size);
+        return block_.data() + block_.size() - size;
+    }
+    void extended()
+    {
+        if (block_.size() >= blockBytes) {
+            flush();
+        }
+    }
+
     // False once a write has failed.
     bool ok() const { return ok_; }
 

@@ -17,12 +17,13 @@
 #include "nodes/node_record.h"
 #include "nodes/old_node_record.h"
 #include "platform/first_of_each_key.h"
+#include "platform/worker_team.h"
 
 namespace zumgrade {
 namespace {
 
-// Current records read at a time: 3 MB, whose old records make a block of about 1 MB.
-constexpr std::size_t recordsPerRead = (std::size_t{1} << 20) / sizeof(OldNodeRecord);
+// Current records read at a time: 3 MB, whose old records make a block of 1 MB or a little more.
+constexpr std::size_t recordsPerRead = ((std::size_t{1} << 20) + sizeof(OldNodeRecord) - 1) / sizeof(OldNodeRecord);
 
 // Runs `read` on a thread of its own; where no thread can be had, when its result is asked for.
 template <typename Read>
@@ -35,11 +36,25 @@ std::future<std::size_t> readAhead(Read&& read)
     }
 }
 
+// Threads besides the calling one that downgrade the records of a chunk, and the fewest records
+// a part of a chunk has: a smaller part costs more in handing it over than it saves.
+constexpr std::size_t helperThreads = 3;
+constexpr std::size_t fewestRecordsPerPart = 512;
+
+// The records of one chunk go through three steps: which of them come first of their address
+// (in file order, on the calling thread: a key each), their downgrade and round trip (in parts
+// on the worker team, each part's output at its place in the chunk's output and its losses in a
+// list of its own), then the losses told in file order and the output handed on as one piece.
 class NodeDowngrade {
 public:
     NodeDowngrade(KeptNodeFields kept, std::uint8_t flavour, std::FILE* out, const LossSink& lost,
                   const std::function<void()>& afterBlock, std::size_t most)
-        : kept_(std::move(kept)), defaults_(nodeRecordDefaults(flavour)), output_(out, afterBlock), lost_(lost), keys_(most)
+        : kept_(std::move(kept)),
+          defaults_(nodeRecordDefaults(flavour)),
+          output_(out, afterBlock),
+          lost_(lost),
+          keys_(most),
+          team_(most >= 2 * fewestRecordsPerPart ? helperThreads : 0)
     {
         try {
             keysWritten_.reserve(most);
@@ -47,50 +62,100 @@ public:
         }
     }
 
-    // One current record; its link slots are cleared here.
-    void take(NodeRecord& record, DowngradeOutcome& outcome)
+    // The current records of one chunk, in file order; their link slots are cleared here.
+    void take(std::span<NodeRecord> records, DowngradeOutcome& outcome)
     {
-        record.next = {};
-        record.previous = {};
-        const std::uint64_t key = addressOrderKey(record.address);
-        if (!keys_.isFirst(key, keysWritten_.size(), [&](std::size_t i) { return keysWritten_[i]; })) {
-            lose(outcome, record, "record", addressText(record.address));
-            return;
+        placeRecords(records);
+        const std::size_t parts =
+            std::clamp<std::size_t>(records.size() / fewestRecordsPerPart, 1, team_.size());
+        partLosses_.resize(std::max(partLosses_.size(), parts));
+        const std::size_t written = keysWritten_.size() - writtenBefore_;
+        std::uint8_t* const at = output_.extend(written * sizeof(OldNodeRecord));
+        team_.run(parts, [&](std::size_t part) {
+            const std::size_t from = records.size() * part / parts;
+            const std::size_t to = records.size() * (part + 1) / parts;
+            downgradeRange(records.subspan(from, to - from), std::span(places_).subspan(from, to - from), at,
+                           partLosses_[part]);
+        });
+        outcome.records += written;
+        for (std::vector<FieldLoss>& losses : std::span(partLosses_).first(parts)) {
+            outcome.losses += losses.size();
+            if (lost_) {
+                for (const FieldLoss& loss : losses) {
+                    lost_(loss);
+                }
+            }
+            losses.clear();
         }
-        keysWritten_.push_back(key);
-
-        const OldNodeRecord old = downgradeNodeRecord(record, defaults_, kept_.find(key));
-        output_.append(&old, sizeof old);
-        ++outcome.records;
-
-        // The round trip: the old record converted as the run converts it.
-        NodeRecord upgraded = defaults_;
-        convertOldNodeRecord(std::span(reinterpret_cast<const std::uint8_t*>(&old), sizeof old), upgraded);
-        if (imagesDiffer(record, upgraded)) {
-            forEachLostField(record, upgraded, [&](const std::string& field, const std::string& value) {
-                lose(outcome, record, field, value);
-            });
-        }
+        output_.extended();
     }
 
     bool ok() const { return output_.ok(); }
     bool finish() { return output_.finish(); }  // true when all went out
 
 private:
-    void lose(DowngradeOutcome& outcome, const NodeRecord& record, const std::string& field, const std::string& value)
+    static constexpr std::size_t notWritten = ~std::size_t{0};
+
+    // Tells for each record of the chunk where its old record goes in the chunk's output, or
+    // that it is not written: its address repeats one before it.
+    void placeRecords(std::span<NodeRecord> records)
     {
-        ++outcome.losses;
-        if (lost_) {
-            lost_(FieldLoss{FileKind::nodes, addressText(record.address), field, value});
+        places_.resize(records.size());
+        writtenBefore_ = keysWritten_.size();
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            NodeRecord& record = records[i];
+            record.next = {};
+            record.previous = {};
+            const std::uint64_t key = addressOrderKey(record.address);
+            if (keys_.isFirst(key, keysWritten_.size(), [&](std::size_t k) { return keysWritten_[k]; })) {
+                places_[i] = keysWritten_.size() - writtenBefore_;
+                keysWritten_.push_back(key);
+            } else {
+                places_[i] = notWritten;
+            }
         }
     }
 
-    KeptNodeFields kept_;
+    // Downgrades the records of one part, each to its place in the output at `out`, and lists
+    // what they lose in file order. Runs on any thread of the team: it changes nothing shared but
+    // the output at the places of its own records.
+    void downgradeRange(std::span<const NodeRecord> records, std::span<const std::size_t> places, std::uint8_t* out,
+                        std::vector<FieldLoss>& losses) const
+    {
+        const auto lose = [&](const NodeRecord& record, const std::string& field, const std::string& value) {
+            losses.push_back(FieldLoss{FileKind::nodes, addressText(record.address), field, value});
+        };
+        KeptNodeFields::Cursor cursor;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const NodeRecord& record = records[i];
+            if (places[i] == notWritten) {
+                lose(record, "record", addressText(record.address));
+                continue;
+            }
+            const OldNodeRecord old = downgradeNodeRecord(record, defaults_, kept_.find(addressOrderKey(record.address), cursor));
+            std::memcpy(out + places[i] * sizeof old, &old, sizeof old);
+
+            // The round trip: the old record converted as the run converts it.
+            NodeRecord upgraded = defaults_;
+            convertOldNodeRecord(std::span(reinterpret_cast<const std::uint8_t*>(&old), sizeof old), upgraded);
+            if (imagesDiffer(record, upgraded)) {
+                forEachLostField(record, upgraded, [&](const std::string& field, const std::string& value) {
+                    lose(record, field, value);
+                });
+            }
+        }
+    }
+
+    const KeptNodeFields kept_;
     const NodeRecord defaults_;
     BlockOutput output_;
     const LossSink& lost_;
     FirstOfEachKey<std::uint64_t> keys_;
     std::vector<std::uint64_t> keysWritten_;  // of every record written, in file order
+    std::size_t writtenBefore_ = 0;           // records written before the chunk at hand
+    std::vector<std::size_t> places_;         // of the chunk at hand, by record
+    std::vector<std::vector<FieldLoss>> partLosses_;  // of the chunk at hand, by part
+    WorkerTeam team_;                         // last: its threads end before the rest goes
 };
 
 }  // namespace
@@ -119,9 +184,7 @@ DowngradeOutcome downgradeNodeFile(const InputFile& current, const InputFile* ke
             if (more) {
                 ahead = readAhead([&] { return readInto(next); });
             }
-            for (NodeRecord& record : std::span(chunk).first(got / sizeof(NodeRecord))) {
-                downgrade.take(record, outcome);
-            }
+            downgrade.take(std::span(chunk).first(got / sizeof(NodeRecord)), outcome);
             if (!downgrade.ok()) {
                 return;  // the reading ahead is waited for as `ahead` goes
             }

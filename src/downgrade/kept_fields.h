@@ -41,27 +41,35 @@ public:
     }
     KeptFields() = default;
 
+    // Where a search ended, so that the next one can start from there.
+    struct Cursor {
+        std::size_t place = 0;
+    };
+
     // The value kept for `key`, or null. Keys asked in ascending order, as a file in order asks
-    // them, cost a step each; a key lower than the one before costs a search.
-    const Value* find(const Key& key)
+    // them, cost a step each; a key lower than the one before costs a search, and so does the
+    // first one asked with a fresh cursor.
+    const Value* find(const Key& key, Cursor& cursor) const
     {
-        if (cursor_ > 0 && key < entries_[cursor_ - 1].key) {
-            cursor_ = static_cast<std::size_t>(
+        std::size_t& place = cursor.place;
+        if (place == 0 || key < entries_[place - 1].key) {
+            place = static_cast<std::size_t>(
                 std::lower_bound(entries_.begin(), entries_.end(), key,
                                  [](const Entry& entry, const Key& k) { return entry.key < k; }) -
                 entries_.begin());
         }
-        while (cursor_ < entries_.size() && entries_[cursor_].key < key) {
-            ++cursor_;
+        while (place < entries_.size() && entries_[place].key < key) {
+            ++place;
         }
-        return cursor_ < entries_.size() && entries_[cursor_].key == key ? &entries_[cursor_].value : nullptr;
+        return place < entries_.size() && entries_[place].key == key ? &entries_[place].value : nullptr;
     }
+    const Value* find(const Key& key) { return find(key, cursor_); }
 
     std::size_t size() const { return entries_.size(); }
 
 private:
     std::vector<Entry> entries_;  // in ascending order of their keys
-    std::size_t cursor_ = 0;      // where the last search ended
+    Cursor cursor_;               // where the last search of find(key) ended
 };
 
 using KeptNodeFields = KeptFields<std::uint64_t, OldNodeDropped>;
