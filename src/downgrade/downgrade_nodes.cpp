@@ -48,13 +48,13 @@ constexpr std::size_t fewestRecordsPerPart = 512;
 class NodeDowngrade {
 public:
     NodeDowngrade(KeptNodeFields kept, std::uint8_t flavour, std::FILE* out, const LossSink& lost,
-                  const std::function<void()>& afterBlock, std::size_t most)
+                  const std::function<void()>& afterBlock, std::size_t most, WorkerTeam& team)
         : kept_(std::move(kept)),
           defaults_(nodeRecordDefaults(flavour)),
           output_(out, afterBlock),
           lost_(lost),
           keys_(most),
-          team_(most >= 2 * fewestRecordsPerPart ? helperThreads : 0)
+          team_(team)
     {
         try {
             keysWritten_.reserve(most);
@@ -155,7 +155,7 @@ private:
     std::size_t writtenBefore_ = 0;           // records written before the chunk at hand
     std::vector<std::size_t> places_;         // of the chunk at hand, by record
     std::vector<std::vector<FieldLoss>> partLosses_;  // of the chunk at hand, by part
-    WorkerTeam team_;                         // last: its threads end before the rest goes
+    WorkerTeam& team_;
 };
 
 }  // namespace
@@ -164,18 +164,20 @@ DowngradeOutcome downgradeNodeFile(const InputFile& current, const InputFile* ke
                                    std::FILE* out, const LossSink& lost, const std::function<void()>& afterBlock)
 {
     return outcomeOf([&](DowngradeOutcome& outcome) {
-        KeptNodeFields keptFields = readKeptFile(kept, readKeptNodeFields, outcome);
+        const auto mostRecords = static_cast<std::size_t>(current.size() / sizeof(NodeRecord));
+        WorkerTeam team(mostRecords >= 2 * fewestRecordsPerPart ? helperThreads : 0);
+        KeptNodeFields keptFields = readKeptFile(
+            kept, [&](std::FILE*, std::uint64_t) { return readKeptNodeFields(*kept, &team); }, outcome);
         if (!outcome.read) {
             return;
         }
-        NodeDowngrade downgrade(std::move(keptFields), flavour, out, lost, afterBlock,
-                                static_cast<std::size_t>(current.size() / sizeof(NodeRecord)));
+        NodeDowngrade downgrade(std::move(keptFields), flavour, out, lost, afterBlock, mostRecords, team);
         // No larger than the file needs, so a small file costs little.
         const std::size_t records = std::min(recordsPerRead, static_cast<std::size_t>(current.size() / sizeof(NodeRecord) + 1));
         std::vector<NodeRecord> chunk(records);
         std::vector<NodeRecord> next(records);
         const std::size_t chunkBytes = records * sizeof(NodeRecord);
-        const auto readInto = [&](std::vector<NodeRecord>& into) { return std::fread(into.data(), 1, chunkBytes, current.get()); };
+        const auto readInto = [&](std::vector<NodeRecord>& into) { return current.readStraight(into.data(), chunkBytes); };
         for (std::size_t got = readInto(chunk);;) {
             // The next chunk is read on a second thread while this one is downgraded, so that the
             // copying from the file and the work on the records overlap.

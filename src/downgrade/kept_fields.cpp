@@ -29,15 +29,15 @@ void reserveFor(Entries& entries, std::size_t most)
 
 }  // namespace
 
-KeptNodeFields readKeptNodeFields(std::FILE* in, std::uint64_t size)
+KeptNodeFields readKeptNodeFields(const InputFile& in, WorkerTeam* team)
 {
     std::vector<KeptNodeFields::Entry> entries;
-    reserveFor(entries, static_cast<std::size_t>(size / sizeof(OldNodeRecord) + 1));
+    reserveFor(entries, static_cast<std::size_t>(in.size() / sizeof(OldNodeRecord) + 1));
     constexpr std::size_t recordsPerRead = 16384;
     constexpr std::size_t readBytes = recordsPerRead * sizeof(OldNodeRecord);
     const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(readBytes);
     for (;;) {
-        const std::size_t got = std::fread(chunk.get(), 1, readBytes, in);
+        const std::size_t got = in.readStraight(chunk.get(), readBytes);
         // A last record cut short counts where its address is whole, with zeros for what it lacks.
         for (std::size_t offset = 0; offset + sizeof(NetAddress) <= got; offset += sizeof(OldNodeRecord)) {
             OldNodeRecord old;
@@ -49,7 +49,7 @@ KeptNodeFields readKeptNodeFields(std::FILE* in, std::uint64_t size)
             entries.push_back({addressOrderKey(old.address), droppedFields(old)});
         }
         if (got < readBytes) {
-            return KeptNodeFields(std::move(entries));
+            return KeptNodeFields(std::move(entries), team);
         }
     }
 }

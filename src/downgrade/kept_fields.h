@@ -15,7 +15,9 @@
 #include "areas/area_list.h"
 #include "areas/old_area_record.h"
 #include "nodes/old_node_record.h"
+#include "platform/data_file.h"
 #include "platform/radix_sort.h"
+#include "platform/worker_team.h"
 
 namespace zumgrade {
 
@@ -28,11 +30,12 @@ public:
     };
 
     // Takes the entries in file order, repeated keys included, and keeps the first of each key.
-    explicit KeptFields(std::vector<Entry> entries) : entries_(std::move(entries))
+    // A team, when given, shares the sorting.
+    explicit KeptFields(std::vector<Entry> entries, WorkerTeam* team = nullptr) : entries_(std::move(entries))
     {
         // Both sorts are stable: of equal keys the first in the file comes first.
         if constexpr (std::is_same_v<Key, std::uint64_t>) {
-            radixSortByKey(entries_);
+            radixSortByKey(entries_, team);
         } else {
             std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
         }
@@ -75,9 +78,9 @@ private:
 using KeptNodeFields = KeptFields<std::uint64_t, OldNodeDropped>;
 using KeptAreaFields = KeptFields<AreaTagKey, OldAreaDropped>;
 
-// Reads the kept old node file open at its start (`size` bytes, 0 when unknown) to its end. May
-// throw std::bad_alloc; the caller looks at the stream's error state.
-KeptNodeFields readKeptNodeFields(std::FILE* in, std::uint64_t size);
+// Reads the kept old node file open at its start to its end; the team, when given, shares the
+// sorting. May throw std::bad_alloc; the caller looks at the file's readOutcome().
+KeptNodeFields readKeptNodeFields(const InputFile& in, WorkerTeam* team = nullptr);
 
 // The same for a kept old area file.
 KeptAreaFields readKeptAreaFields(std::FILE* in, std::uint64_t size);

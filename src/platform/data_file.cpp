@@ -46,6 +46,25 @@ Outcome InputFile::readOutcome() const
     return source_ == nullptr || source_->firstError == 0 ? Outcome::success() : Outcome::failure(source_->firstError);
 }
 
+std::size_t InputFile::readStraight(void* buffer, std::size_t size) const
+{
+    // Flushing an input stream on a seekable file lets go of what it holds buffered and puts the
+    // descriptor where the stream stands; should that fail, the bytes are read as a stream.
+    if (std::fflush(stream_.get()) != 0) {
+        return std::fread(buffer, 1, size, stream_.get());
+    }
+    auto* bytes = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = readFromSource(source_.get(), bytes + done, size - done);
+        if (n <= 0) {
+            break;  // the end, or a failure that readFromSource noted
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
 std::uint64_t dataFileSize(std::string_view name)
 {
     const ResolvedName resolved = resolveCaseBlind(name);

@@ -59,6 +59,12 @@ public:
     const Outcome& openOutcome() const { return openOutcome_; }
     // Success unless a read failed; then the system's reason for the first failure.
     Outcome readOutcome() const;
+
+    // Reads up to `size` bytes from where the stream stands straight into `buffer`, without
+    // passing them through the stream's buffer (whatever that holds still comes first), for
+    // readers of large pieces. Fewer bytes only at the end of the file or when a read fails
+    // (readOutcome() then tells why). The stream reads on from there.
+    std::size_t readStraight(void* buffer, std::size_t size) const;
     // The mode, owner and group of the file that was opened, symlinks followed.
     const FileAttributes& attributes() const { return attributes_; }
     // The file's size when it was opened.
