@@ -107,6 +107,48 @@ TEST(DowngradedFile, NodeLossesNameTheAddressTheFieldAndItsValue)
     EXPECT_EQ(d.bytes.size(), d.outcome.records * 98);
 }
 
+// A node file large enough to be downgraded in several parts at once: its losses and repeats,
+// spread over the parts and the chunks, come in file order, and the output is that of the file.
+TEST(DowngradedFile, NodeLossesOfAFileDowngradedInPartsComeInFileOrder)
+{
+    ScratchDir dir;
+    const sample::OldDataSet set = sample::makeSampleDataSet({11, 0, 30000, 0});
+    const FileBytes old = sample::oldNodeFile(set.nodes);
+    const FileBytes upgraded = upgradeBytes(FileKind::nodes, old);
+    const std::size_t count = upgraded.size() / sizeof(NodeRecord);
+    ASSERT_GE(count, 20000u);
+
+    FileBytes current;
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < count; ++i) {
+        NodeRecord record = imageAt<NodeRecord>(upgraded, i * sizeof(NodeRecord));
+        const std::string address = formatAddress(record.address, 1);
+        if (i % 997 == 5) {
+            record.text30 = {'x'};
+            expected.push_back(address + "|text30|\"x\"");
+        }
+        current.insert(current.end(), sizeof(NodeRecord), 0);
+        putImage(current, current.size() - sizeof(NodeRecord), record);
+        if (i % 1499 == 7) {  // a repeat of an earlier node right behind this one
+            const NodeRecord earlier = imageAt<NodeRecord>(upgraded, (i / 2) * sizeof(NodeRecord));
+            current.insert(current.end(), sizeof(NodeRecord), 0);
+            putImage(current, current.size() - sizeof(NodeRecord), earlier);
+            const std::string repeated = formatAddress(earlier.address, 1);
+            expected.push_back(repeated + "|record|" + repeated);
+        }
+    }
+    const Downgraded d = downgradeBytes(FileKind::nodes, current, &old);
+    ASSERT_TRUE(d.outcome.read.ok()) << d.outcome.read.reason();
+    EXPECT_EQ(lossTexts(d.losses), expected);
+    EXPECT_EQ(d.outcome.losses, expected.size());
+    EXPECT_EQ(d.outcome.records, count);
+    // Without the changes the output is the kept file as the upgrade read it: every record back.
+    EXPECT_EQ(upgradeBytes(FileKind::nodes, d.bytes).size(), upgraded.size());
+    const Downgraded plain = downgradeBytes(FileKind::nodes, upgraded, &old);
+    EXPECT_THAT(plain.losses, IsEmpty());
+    EXPECT_EQ(upgradeBytes(FileKind::nodes, plain.bytes), upgraded);
+}
+
 TEST(DowngradedFile, AreaLossesNameReservedBytesRepeatedLinksAndRepeatedAreas)
 {
     ScratchDir dir;

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -109,6 +110,37 @@ TEST(DataFile, AStreamTellsItsLengthRewindsAndKeepsTheReasonOfAFailedRead)
     EXPECT_EQ(std::fgetc(file.get()), EOF);
     fs::resetFaults();
     EXPECT_TRUE(std::ferror(file.get()));
+    EXPECT_EQ(file.readOutcome().errorNumber(), EIO);
+}
+
+// A straight read takes what the stream holds buffered first, then the file from there; the stream
+// reads on after it, and a failed read is noted as the stream's are.
+TEST(InputFile, ReadsStraightIntoPlaceFromWhereTheStreamStands)
+{
+    ScratchDir dir;
+    std::vector<std::uint8_t> bytes(300000);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    }
+    writeFileBytes("zumek.nod", bytes);
+    {
+        const InputFile file = openForReading("zumek.nod");
+        ASSERT_EQ(std::fgetc(file.get()), bytes[0]);  // the stream now holds a buffer's worth
+        std::vector<std::uint8_t> got(200000);
+        ASSERT_EQ(file.readStraight(got.data(), got.size()), got.size());
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + 1));
+        EXPECT_EQ(std::fgetc(file.get()), bytes[200001]);
+        EXPECT_EQ(file.readStraight(got.data(), got.size()), bytes.size() - 200002) << "the end comes short";
+        EXPECT_TRUE(std::equal(got.begin(), got.begin() + 99998, bytes.begin() + 200002));
+        EXPECT_EQ(file.readStraight(got.data(), got.size()), 0u);
+        EXPECT_TRUE(file.readOutcome());
+    }
+    const InputFile file = openForReading("zumek.nod");
+    std::vector<std::uint8_t> got(bytes.size());
+    fs::resetFaults();
+    fs::failCall(fs::Call::read, 1, EIO);
+    EXPECT_EQ(file.readStraight(got.data(), got.size()), 0u);
+    fs::resetFaults();
     EXPECT_EQ(file.readOutcome().errorNumber(), EIO);
 }
 
