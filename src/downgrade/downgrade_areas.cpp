@@ -116,13 +116,13 @@ DowngradeOutcome downgradeAreaFile(const InputFile& current, const InputFile* ke
                                    const LossSink& lost, const std::function<void()>& afterBlock)
 {
     return outcomeOf([&](DowngradeOutcome& outcome) {
-        KeptAreaFields keptFields = readKeptFile(kept, readKeptAreaFields, outcome);
+        KeptAreaFields keptFields = readKeptFile(kept, [&](std::FILE*, std::uint64_t) { return readKeptAreaFields(*kept); }, outcome);
         if (!outcome.read) {
             return;
         }
         AreaDowngrade downgrade(std::move(keptFields), out, lost, afterBlock,
                                 static_cast<std::size_t>(current.size() / (sizeof(AreaImage) + 1) + 1));
-        StreamWindow window(current.get());
+        StreamWindow window(current);
         std::vector<std::uint8_t> addresses;  // of the list at hand, 20 bytes each
         for (;;) {
             // As the current reader reads the file: a trailing piece shorter than a record is

@@ -54,10 +54,10 @@ KeptNodeFields readKeptNodeFields(const InputFile& in, WorkerTeam* team)
     }
 }
 
-KeptAreaFields readKeptAreaFields(std::FILE* in, std::uint64_t size)
+KeptAreaFields readKeptAreaFields(const InputFile& in)
 {
     std::vector<KeptAreaFields::Entry> entries;
-    const auto most = static_cast<std::size_t>(size / (sizeof(OldAreaImage) + 1) + 1);
+    const auto most = static_cast<std::size_t>(in.size() / (sizeof(OldAreaImage) + 1) + 1);
     reserveFor(entries, most);
     StreamWindow window(in);
     constexpr std::size_t tagBytes = sizeof(OldAreaImage::tag);

@@ -83,6 +83,6 @@ using KeptAreaFields = KeptFields<AreaTagKey, OldAreaDropped>;
 KeptNodeFields readKeptNodeFields(const InputFile& in, WorkerTeam* team = nullptr);
 
 // The same for a kept old area file.
-KeptAreaFields readKeptAreaFields(std::FILE* in, std::uint64_t size);
+KeptAreaFields readKeptAreaFields(const InputFile& in);
 
 }  // namespace zumgrade

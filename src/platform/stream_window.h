@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/data_file.h"
+
 namespace zumgrade {
 
 // Reads the stream from where it stands; the stream is not closed.
@@ -16,6 +18,8 @@ class StreamWindow {
 public:
     // Only the part of the buffer that a read fills is ever touched, so a small file costs little.
     explicit StreamWindow(std::FILE* in) : in_(in), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(size)) {}
+    // The same for a data file, whose bytes are read straight into the window.
+    explicit StreamWindow(const InputFile& in) : StreamWindow(in.get()) { file_ = &in; }
 
     // Makes up to `count` bytes available and returns how many are (fewer only at the end).
     std::size_t want(std::size_t count)
@@ -25,7 +29,8 @@ public:
             end_ -= begin_;
             begin_ = 0;
             while (end_ < size && !ended_) {
-                const std::size_t got = std::fread(buffer_.get() + end_, 1, size - end_, in_);
+                const std::size_t got = file_ != nullptr ? file_->readStraight(buffer_.get() + end_, size - end_)
+                                                         : std::fread(buffer_.get() + end_, 1, size - end_, in_);
                 end_ += got;
                 ended_ = got == 0;
             }
@@ -45,6 +50,7 @@ private:
     static constexpr std::size_t size = std::size_t{1} << 20;
 
     std::FILE* in_;
+    const InputFile* file_ = nullptr;  // when reading a data file
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
