@@ -116,7 +116,7 @@ DowngradeOutcome downgradeAreaFile(const InputFile& current, const InputFile* ke
                                    const LossSink& lost, const std::function<void()>& afterBlock)
 {
     return outcomeOf([&](DowngradeOutcome& outcome) {
-        KeptAreaFields keptFields = readKeptFile(kept, [&](std::FILE*, std::uint64_t) { return readKeptAreaFields(*kept); }, outcome);
+        KeptAreaFields keptFields = readKeptFile(kept, readKeptAreaFields, outcome);
         if (!outcome.read) {
             return;
         }

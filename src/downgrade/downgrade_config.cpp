@@ -142,8 +142,8 @@ DowngradeOutcome downgradeConfigFile(const InputFile& current, const InputFile* 
             outcome.read = stored.outcome();
             return;
         }
-        const OldConfigFile keptConfig = readKeptFile(kept, [](std::FILE* in, std::uint64_t) {
-            return readOldConfigFileAsStored(in);
+        const OldConfigFile keptConfig = readKeptFile(kept, [](const InputFile& in) {
+            return readOldConfigFileAsStored(in.get());
         }, outcome);
         if (!outcome.read) {
             return;

@@ -38,16 +38,16 @@ DowngradeOutcome outcomeOf(Work&& work)
     return outcome;
 }
 
-// What `read(stream, size)` keeps of the kept file, when there is one; nothing when there is
-// none, or when reading it fails (`outcome.read` then tells why).
+// What `read(file)` keeps of the kept file, when there is one; nothing when there is none, or
+// when reading it fails (`outcome.read` then tells why).
 template <typename Read>
 auto readKeptFile(const InputFile* kept, Read&& read, DowngradeOutcome& outcome)
 {
-    using Kept = decltype(read(kept->get(), kept->size()));
+    using Kept = decltype(read(*kept));
     if (kept == nullptr) {
         return Kept{};
     }
-    Kept fields = read(kept->get(), kept->size());
+    Kept fields = read(*kept);
     outcome.read = kept->readOutcome();
     return outcome.read ? std::move(fields) : Kept{};
 }

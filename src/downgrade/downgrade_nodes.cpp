@@ -166,8 +166,8 @@ DowngradeOutcome downgradeNodeFile(const InputFile& current, const InputFile* ke
     return outcomeOf([&](DowngradeOutcome& outcome) {
         const auto mostRecords = static_cast<std::size_t>(current.size() / sizeof(NodeRecord));
         WorkerTeam team(mostRecords >= 2 * fewestRecordsPerPart ? helperThreads : 0);
-        KeptNodeFields keptFields = readKeptFile(
-            kept, [&](std::FILE*, std::uint64_t) { return readKeptNodeFields(*kept, &team); }, outcome);
+        KeptNodeFields keptFields =
+            readKeptFile(kept, [&](const InputFile& in) { return readKeptNodeFields(in, &team); }, outcome);
         if (!outcome.read) {
             return;
         }

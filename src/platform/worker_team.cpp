@@ -1,5 +1,6 @@
 #include "platform/worker_team.h"
 
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -13,6 +14,8 @@ WorkerTeam::WorkerTeam(std::size_t helpers, const Start& start)
             helpers_.push_back(start([this] { helperLoop(); }));
         } catch (const std::system_error&) {
             break;  // the team works with the helpers it has
+        } catch (const std::bad_alloc&) {
+            break;
         }
     }
 }
