@@ -19,10 +19,10 @@ namespace {
 
 // A stream whose writes are compared with the bytes of another stream, read along with them.
 // The first write that differs, or goes past the other's end, fails, so that the conversion
-// writing into it stops there.
+// writing into it stops there. The other file is asked for when its first bytes are.
 class ComparingStream {
 public:
-    explicit ComparingStream(std::FILE* standing) : standing_(standing)
+    explicit ComparingStream(const StandingFile& standing) : standing_(standing)
     {
         stream_ = fopencookie(this, "wb", {nullptr, &ComparingStream::write, nullptr, nullptr});
     }
@@ -43,16 +43,29 @@ public:
     {
         const bool closed = std::fclose(stream_) == 0;
         stream_ = nullptr;
-        return written && closed && !differs_ && std::fgetc(standing_) == EOF;
+        return written && closed && !differs_ && other() != nullptr && std::fgetc(other()->get()) == EOF;
     }
 
+    // The other file, once it was asked for and came; else null.
+    const InputFile* otherRead() const { return other_; }
+
 private:
+    const InputFile* other()
+    {
+        if (!asked_) {
+            other_ = standing_();
+            asked_ = true;
+        }
+        return other_;
+    }
+
     static ssize_t write(void* cookie, const char* data, size_t size)
     {
         auto& self = *static_cast<ComparingStream*>(cookie);
+        const InputFile* other = self.other();
         for (std::size_t done = 0; done < size;) {
             const std::size_t piece = std::min(size - done, sizeof self.piece_);
-            if (std::fread(self.piece_, 1, piece, self.standing_) != piece ||
+            if (other == nullptr || std::fread(self.piece_, 1, piece, other->get()) != piece ||
                 std::memcmp(self.piece_, data + done, piece) != 0) {
                 self.differs_ = true;
                 return -1;
@@ -62,7 +75,9 @@ private:
         return static_cast<ssize_t>(size);
     }
 
-    std::FILE* standing_;
+    const StandingFile& standing_;
+    const InputFile* other_ = nullptr;
+    bool asked_ = false;
     std::FILE* stream_ = nullptr;
     bool differs_ = false;
     char piece_[std::size_t{1} << 16];
@@ -115,19 +130,21 @@ namespace {
 // what the comparison found. `sources` are the files `write` reads, whose read failures count
 // as failures of the conversion.
 template <typename Write>
-ConversionComparison compareWritten(const InputFile& standing, std::initializer_list<const InputFile*> sources,
+ConversionComparison compareWritten(const StandingFile& standing, std::initializer_list<const InputFile*> sources,
                                     Write write)
 {
     ConversionComparison found;
+    const InputFile* compared = nullptr;
     try {
         // On the heap: the stream's buffer is larger than a stack should carry.
-        const auto out = std::make_unique<ComparingStream>(standing.get());
+        const auto out = std::make_unique<ComparingStream>(standing);
         if (out->get() == nullptr) {
             found.converting = notEnoughMemory();  // the stream's own memory
             return found;
         }
         const bool written = write(out->get(), found);
         found.same = out->sameToTheEnd(written);
+        compared = out->otherRead();
     } catch (const std::bad_alloc&) {
         found.converting = notEnoughMemory();
     }
@@ -136,14 +153,16 @@ ConversionComparison compareWritten(const InputFile& standing, std::initializer_
             found.converting = source->readOutcome();
         }
     }
-    found.reading = standing.readOutcome();
+    if (compared != nullptr) {
+        found.reading = compared->readOutcome();
+    }
     found.same = found.same && found.converting && found.reading;
     return found;
 }
 
 }  // namespace
 
-ConversionComparison compareWithConversion(FileKind kind, const InputFile& old, const InputFile& standing,
+ConversionComparison compareWithConversion(FileKind kind, const InputFile& old, const StandingFile& standing,
                                            std::uint8_t flavour)
 {
     return compareWritten(standing, {&old}, [&](std::FILE* out, ConversionComparison&) {
@@ -151,8 +170,14 @@ ConversionComparison compareWithConversion(FileKind kind, const InputFile& old, 
     });
 }
 
+ConversionComparison compareWithConversion(FileKind kind, const InputFile& old, const InputFile& standing,
+                                           std::uint8_t flavour)
+{
+    return compareWithConversion(kind, old, StandingFile([&standing] { return &standing; }), flavour);
+}
+
 ConversionComparison compareWithDowngrade(FileKind kind, const InputFile& current, const InputFile* kept110,
-                                          const InputFile& standing, std::uint8_t flavour)
+                                          const StandingFile& standing, std::uint8_t flavour)
 {
     return compareWritten(standing, {&current, kept110}, [&](std::FILE* out, ConversionComparison& found) {
         const DowngradeOutcome downgraded = downgradeFile(kind, current, kept110, flavour, out, [](const FieldLoss&) {});

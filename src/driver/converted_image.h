@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "config/config_record.h"
@@ -25,10 +26,17 @@ struct ConversionComparison {
     Outcome reading;     // a failure to read the file compared
 };
 
+// The file compared, asked for when the comparison first needs its bytes: so a comparison begun
+// before the file is at hand converts up to its first bytes and waits there. Null when no file
+// comes: then no file is the same.
+using StandingFile = std::function<const InputFile*()>;
+
 // Converts the old file of `kind` open as `old` (at its start) as the run does, and compares the
 // bytes the run would write with those of `standing` (at its start). New node records take the
 // flavour letter `flavour`: in the run, that of the configuration converted before them. A
 // configuration of another version has no conversion: no file is the same.
+ConversionComparison compareWithConversion(FileKind kind, const InputFile& old, const StandingFile& standing,
+                                           std::uint8_t flavour);
 ConversionComparison compareWithConversion(FileKind kind, const InputFile& old, const InputFile& standing,
                                            std::uint8_t flavour);
 
@@ -38,7 +46,7 @@ ConversionComparison compareWithConversion(FileKind kind, const InputFile& old, 
 // configuration (flavourOfCurrentConfig). A configuration of another version has no downgrade:
 // no file is the same.
 ConversionComparison compareWithDowngrade(FileKind kind, const InputFile& current, const InputFile* kept110,
-                                          const InputFile& standing, std::uint8_t flavour);
+                                          const StandingFile& standing, std::uint8_t flavour);
 
 // The flavour letter that the run gives new node records when it converts the old configuration
 // `keptConfig` (found without regard to case); 0 when it cannot be read.

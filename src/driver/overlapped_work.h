@@ -4,8 +4,10 @@
 // that order; where no thread can be had, the work is done on the calling thread in that order.
 #pragma once
 
+#include <condition_variable>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -115,6 +117,41 @@ public:
 private:
     WorkAhead<Finished> finish_;
     WorkAhead<Next> next_;
+};
+
+// A value that work begun ahead needs part-way, given later by the thread that began the work:
+// the work waits for it in take(). give() hands it over; withdraw() tells that none comes, and
+// take() then returns nothing. The first of the two counts. Whoever began the work gives or
+// withdraws before waiting for its end, so that the work never waits for ever.
+template <typename T>
+class LaterValue {
+public:
+    void give(T value) { settle(std::move(value)); }
+    void withdraw() { settle(std::nullopt); }
+
+    // Waits for the value, or for word that none comes.
+    const std::optional<T>& take()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return settled_; });
+        return value_;
+    }
+
+private:
+    void settle(std::optional<T> value)
+    {
+        const std::lock_guard lock(mutex_);
+        if (!settled_) {
+            value_ = std::move(value);
+            settled_ = true;
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool settled_ = false;
+    std::optional<T> value_;
 };
 
 }  // namespace zumgrade

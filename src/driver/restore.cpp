@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "driver/converted_image.h"
+#include "driver/overlapped_work.h"
 #include "driver/restore_plan.h"
 #include "driver/stop_reasons.h"
 #include "downgrade/downgraded_file.h"
@@ -81,18 +84,59 @@ Refusal notTheConversion(const std::string& name, const std::string& keptName, c
                 " away, then run `zumgrade --restore` again"};
 }
 
+// What comparing a held file with what was made of its kept file found: the same bytes, other
+// bytes, or a failure that stops the restore.
+struct Verdict {
+    std::optional<Refusal> refusal;
+    bool same = false;
+};
+
+using Comparison = std::function<Verdict(const StandingFile&)>;
+
+// A comparison begun on a second thread before its file is held: it reads and sorts the kept file
+// meanwhile, and waits for the held file when it comes to its bytes. Dropped before that file is
+// handed over, it is told that none comes, so that its thread ends.
+class ComparisonAhead {
+public:
+    explicit ComparisonAhead(Comparison compare)
+        : work_(true, [this, compare = std::move(compare)] {
+              return compare([this]() -> const InputFile* {
+                  const std::optional<const InputFile*>& held = held_.take();
+                  return held ? *held : nullptr;
+              });
+          })
+    {
+    }
+    ComparisonAhead(const ComparisonAhead&) = delete;
+    ComparisonAhead& operator=(const ComparisonAhead&) = delete;
+    ~ComparisonAhead() { held_.withdraw(); }
+
+    // Hands over the file held and waits for the verdict.
+    Verdict verdictOn(const InputFile& held)
+    {
+        held_.give(&held);
+        return work_.result();
+    }
+
+private:
+    LaterValue<const InputFile*> held_;
+    WorkAhead<Verdict> work_;  // after held_, which its work may wait on until it is ended
+};
+
 // One restore, from its plan: each step in its order, and what it takes to undo them.
 class Restore {
 public:
-    explicit Restore(RestorePlan plan) : plan_(std::move(plan)) {}
+    Restore(RestorePlan plan, const RestoreOverlap& overlap) : plan_(std::move(plan)), overlap_(overlap) {}
 
     ExitStatus run();
 
 private:
     bool removeSecondNames();
     std::optional<Refusal> findFlavour();
-    ConversionComparison compare(const RestoreFile& file, const InputFile& kept, const InputFile& held);
-    std::optional<Refusal> holdNewFile(const RestoreFile& file);
+    ConversionComparison compare(const RestoreFile& file, const InputFile& kept, const StandingFile& held) const;
+    Verdict compareWithKept(const RestoreFile& file, const std::string& heldName, const StandingFile& held) const;
+    std::unique_ptr<ComparisonAhead> compareNodesAhead();
+    std::optional<Refusal> holdNewFile(const RestoreFile& file, ComparisonAhead* ahead);
     std::optional<Refusal> renameKeptFiles();
     bool removeTemporaryFiles();
     bool removeHeldFiles();
@@ -100,6 +144,7 @@ private:
     ExitStatus stop(const Refusal& refusal);
 
     RestorePlan plan_;
+    RestoreOverlap overlap_;
     const RestoreWords& words_ = wordsFor(plan_.direction);
     RenameLog renames_;
     // The flavour letter that the nodes' conversion takes: that of the configuration converted,
@@ -169,7 +214,7 @@ std::optional<Refusal> Restore::findFlavour()
 
 // Compares the file held with what the run (or the downgrade) makes of the kept file open as
 // `kept`; after a downgrade, the 1.10 file that the run kept is read beside it as it stands.
-ConversionComparison Restore::compare(const RestoreFile& file, const InputFile& kept, const InputFile& held)
+ConversionComparison Restore::compare(const RestoreFile& file, const InputFile& kept, const StandingFile& held) const
 {
     if (plan_.direction == RestoreDirection::upgraded) {
         return compareWithConversion(file.kind, kept, held, flavour_);
@@ -191,19 +236,84 @@ ConversionComparison Restore::compare(const RestoreFile& file, const InputFile& 
     return compared;
 }
 
-// Moves the new file of `file` aside under its private name (where no earlier restore did so),
-// and compares the file it holds with what was made of the kept file. A file that differs goes
-// back under its name and stops the restore; one left by an earlier restore beside a kept file
-// already back in place is only left where it is.
-std::optional<Refusal> Restore::holdNewFile(const RestoreFile& file)
+// Where the restore holds the new file of `file` while it compares it, and what it was made of;
+// no name when there is nothing to compare: no new file stands beside its kept file, and no
+// earlier restore holds one.
+struct HeldNames {
+    bool newFileStands = false;  // under its own name, beside its kept file: it is moved aside
+    std::string held;
+    std::string old;
+};
+
+HeldNames heldNamesOf(const RestoreFile& file, RestoreDirection direction)
 {
-    const bool newFileStands = !file.kept.empty() && !file.current.empty();
-    if (!newFileStands && file.aside.empty()) {
+    HeldNames names;
+    names.newFileStands = !file.kept.empty() && !file.current.empty();
+    if (!names.newFileStands && file.aside.empty()) {
+        return names;
+    }
+    names.held = names.newFileStands ? asideNameFor(file.current, direction) : file.aside;
+    names.old = file.kept.empty() ? file.current : file.kept;
+    return names;
+}
+
+// Compares the file held under `heldName` (as `held` gives it) with what was made of the kept
+// file, and words a failure as the refusal that stops the restore.
+Verdict Restore::compareWithKept(const RestoreFile& file, const std::string& heldName, const StandingFile& held) const
+{
+    const std::string& oldName = heldNamesOf(file, plan_.direction).old;
+    const InputFile old = openFileForReading(oldName);
+    if (!old) {
+        return {Refusal{"cannot read " + oldName + ": " + old.openOutcome().reason(), ""}};
+    }
+    ConversionComparison compared;
+    {
+        const ProgressTask comparing(oldName, "reading, to compare with " + heldName, old.size());
+        compared = compare(file, old, held);
+    }
+    if (!compared.converting) {
+        return {Refusal{"cannot read " + (compared.convertingWhat.empty() ? oldName : compared.convertingWhat) + ": " +
+                            compared.converting.reason(),
+                        ""}};
+    }
+    if (!compared.reading) {
+        return {Refusal{"cannot compare " + heldName + " with the " + std::string(words_.made) + " of " + oldName + ": " +
+                            compared.reading.reason(),
+                        ""}};
+    }
+    return {std::nullopt, compared.same};
+}
+
+// A large node file's comparison, begun on a second thread while the configuration and the area
+// file are compared; null where it is left to its turn. Both comparisons then hold their data at
+// once, as the run holds both sets from the same size of the old node file on. Only after a run:
+// the downgrade's comparison is left to its turn.
+std::unique_ptr<ComparisonAhead> Restore::compareNodesAhead()
+{
+    const RestoreFile& nodes = plan_.files[2];
+    const HeldNames names = heldNamesOf(nodes, plan_.direction);
+    if (plan_.direction != RestoreDirection::upgraded || names.held.empty() ||
+        dataFileSize(names.old) < overlap_.nodeBytesForComparingAlongside) {
+        return nullptr;
+    }
+    return std::make_unique<ComparisonAhead>(
+        [this, &nodes, held = names.held](const StandingFile& standing) { return compareWithKept(nodes, held, standing); });
+}
+
+// Moves the new file of `file` aside under its private name (where no earlier restore did so),
+// and compares the file it holds with what was made of the kept file, in the comparison begun
+// `ahead` where there is one. A file that differs goes back under its name and stops the restore;
+// one left by an earlier restore beside a kept file already back in place is only left where it
+// is.
+std::optional<Refusal> Restore::holdNewFile(const RestoreFile& file, ComparisonAhead* ahead)
+{
+    const HeldNames names = heldNamesOf(file, plan_.direction);
+    if (names.held.empty()) {
         return std::nullopt;
     }
-    const std::string& oldName = file.kept.empty() ? file.current : file.kept;
-    HeldFile held{newFileStands ? asideNameFor(file.current, plan_.direction) : file.aside, oldName, {}};
-    if (newFileStands) {
+    const std::string& oldName = names.old;
+    HeldFile held{names.held, oldName, {}};
+    if (names.newFileStands) {
         held.file = openFileForReading(file.current);
         if (!held.file) {
             return Refusal{"cannot read " + file.current + ": " + held.file.openOutcome().reason(), ""};
@@ -226,30 +336,16 @@ std::optional<Refusal> Restore::holdNewFile(const RestoreFile& file)
         }
     }
 
-    const InputFile old = openFileForReading(oldName);
-    if (!old) {
-        return Refusal{"cannot read " + oldName + ": " + old.openOutcome().reason(), ""};
+    const Verdict verdict = ahead != nullptr ? ahead->verdictOn(held.file)
+                                             : compareWithKept(file, held.privateName, [&held] { return &held.file; });
+    if (verdict.refusal) {
+        return verdict.refusal;
     }
-    ConversionComparison compared;
-    {
-        const ProgressTask comparing(oldName, "reading, to compare with " + held.privateName, old.size());
-        compared = compare(file, old, held.file);
-    }
-    if (!compared.converting) {
-        return Refusal{"cannot read " + (compared.convertingWhat.empty() ? oldName : compared.convertingWhat) + ": " +
-                           compared.converting.reason(),
-                       ""};
-    }
-    if (!compared.reading) {
-        return Refusal{"cannot compare " + held.privateName + " with the " + std::string(words_.made) + " of " + oldName +
-                           ": " + compared.reading.reason(),
-                       ""};
-    }
-    if (compared.same) {
+    if (verdict.same) {
         held_.push_back(std::move(held));
         return std::nullopt;
     }
-    if (newFileStands) {
+    if (names.newFileStands) {
         return notTheConversion(file.current, oldName, words_);  // the undo puts it back
     }
     if (!file.kept.empty()) {
@@ -348,8 +444,12 @@ ExitStatus Restore::run()
     if (auto refusal = comparing ? findFlavour() : std::nullopt) {
         return stop(*refusal);
     }
+    // The node file's comparison may begin ahead of its turn; its file is handed over, and its
+    // outcome told, in that turn all the same.
+    const std::unique_ptr<ComparisonAhead> nodesAhead = comparing ? compareNodesAhead() : nullptr;
     for (const RestoreFile& file : plan_.files) {
-        if (auto refusal = holdNewFile(file)) {
+        ComparisonAhead* ahead = file.kind == FileKind::nodes ? nodesAhead.get() : nullptr;
+        if (auto refusal = holdNewFile(file, ahead)) {
             return stop(*refusal);
         }
     }
@@ -378,7 +478,7 @@ ExitStatus Restore::run()
 
 }  // namespace
 
-ExitStatus runRestore()
+ExitStatus runRestore(const RestoreOverlap& overlap)
 {
     const DirectoryLock lock(".");
     if (!lock.held()) {
@@ -390,7 +490,7 @@ ExitStatus runRestore()
         tell(*refusal, "nothing was changed");
         return statusNotRestored;
     }
-    return Restore(std::move(plan)).run();
+    return Restore(std::move(plan), overlap).run();
 }
 
 }  // namespace zumgrade

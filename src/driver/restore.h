@@ -1,9 +1,20 @@
 // Putting a directory back as it was before a run: the kept 1.10 files under their old names.
 #pragma once
 
+#include <cstdint>
+
+#include "driver/conversion_sequence.h"
 #include "program/exit_status.h"
 
 namespace zumgrade {
+
+// From what size of the kept node file on the restore compares the node file on a second thread
+// while it compares the configuration and the area file (the run reads its nodes alongside from
+// the same size on, so neither holds more than the run). Tests lower it to run that path on small
+// files.
+struct RestoreOverlap {
+    std::uint64_t nodeBytesForComparingAlongside = OverlapSizes{}.nodeBytesForReadingAlongside;
+};
 
 // Takes the directory's lock and renames each kept file (ZUMEK.C11, ZUMEK.A11, ZUMEK.N11) back to
 // the name its old file had: the name of the new file where one stands (or the name that an
@@ -18,6 +29,6 @@ namespace zumgrade {
 // a rename cut short between its link and its unlink is removed first. Writes one line per step
 // to standard output. Returns 0 when the kept files stand under their old names (or there was
 // none), else 1.
-ExitStatus runRestore();
+ExitStatus runRestore(const RestoreOverlap& overlap = {});
 
 }  // namespace zumgrade

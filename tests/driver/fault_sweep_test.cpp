@@ -612,6 +612,19 @@ TEST_P(FaultSweepFrom, EveryFailureOfARestoreEndsInADocumentedState)
     }
 }
 
+// The same, with the node file's comparison begun on a second thread as for a large node file:
+// there the k-th call may come from either thread.
+TEST_P(FaultSweepFrom, EveryFailureOfARestoreWithTheNodesComparedAlongsideEndsInADocumentedState)
+{
+    const Data data;
+    const Known known = knownOf(data, GetParam());
+    for (const StartingState& start : startingStates(data, GetParam())) {
+        sweepEveryCall(start, test::restoreAlongsideHere, [&](const RunResult& restore, std::optional<fs::Call>, const std::string& label) {
+            checkRestoreOutcome(start, known, restore, label + " (nodes compared alongside)");
+        });
+    }
+}
+
 // A restore killed after any of its calls leaves a state that the next restore puts right.
 TEST_P(FaultSweepFrom, ARestoreKilledAtAnyStepIsFinishedByTheNext)
 {

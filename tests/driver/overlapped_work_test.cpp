@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -210,6 +211,43 @@ TEST(StepHandover, AnExceptionInEitherBranchComesOutOnTheCallingThread)
             static_cast<void>(handover.next());
         };
         EXPECT_THROW(failingNext(), std::runtime_error);
+    }
+}
+
+// Work begun ahead that needs a value part-way waits for it on its thread; given, the work goes
+// on with it, withdrawn (also before the work began), the work goes on without it. Only the first
+// word counts. Not on a thread, the value is there by the time the work is done.
+TEST(LaterValue, WorkAheadWaitsForTheValueOrForWordThatNoneComes)
+{
+    struct Case {
+        const char* what;
+        bool gives;
+        int expected;
+    };
+    const Case cases[] = {{"given", true, 42}, {"withdrawn", false, -1}};
+    for (const Mode& mode : modes) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(mode.what) + ", " + c.what);
+            Log log;
+            LaterValue<int> later;
+            WorkAhead<int> work(mode.alongside, [&] {
+                log.add("begun");
+                const std::optional<int>& value = later.take();
+                log.add("took");
+                return value.value_or(-1);
+            }, mode.start);
+            if (mode.onThread) {
+                EXPECT_TRUE(log.awaits("begun"));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                EXPECT_EQ(log.events(), std::vector<std::string>{"begun (alongside)"}) << "it waits";
+            }
+            if (c.gives) {
+                later.give(42);
+            }
+            later.withdraw();  // after a give, ignored
+            later.give(7);     // ignored too
+            EXPECT_EQ(work.result(), c.expected);
+        }
     }
 }
 

@@ -45,7 +45,13 @@ inline RunResult downgradeHere(bool force = false, const DowngradeOverlap& overl
 
 inline RunResult restoreHere()
 {
-    return captured(runRestore);
+    return captured([] { return runRestore(); });
+}
+
+// The restore with each comparison that may begin ahead of its turn begun so, however small.
+inline RunResult restoreAlongsideHere()
+{
+    return captured([] { return runRestore(RestoreOverlap{0}); });
 }
 
 inline RunResult checkHere()
