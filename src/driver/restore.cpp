@@ -445,11 +445,13 @@ ExitStatus Restore::run()
         return stop(*refusal);
     }
     // The node file's comparison may begin ahead of its turn; its file is handed over, and its
-    // outcome told, in that turn all the same.
-    const std::unique_ptr<ComparisonAhead> nodesAhead = comparing ? compareNodesAhead() : nullptr;
+    // outcome told, in that turn all the same. Should an earlier step stop the restore, that
+    // comparison is ended before the undo is told.
+    std::unique_ptr<ComparisonAhead> nodesAhead = comparing ? compareNodesAhead() : nullptr;
     for (const RestoreFile& file : plan_.files) {
         ComparisonAhead* ahead = file.kind == FileKind::nodes ? nodesAhead.get() : nullptr;
         if (auto refusal = holdNewFile(file, ahead)) {
+            nodesAhead.reset();
             return stop(*refusal);
         }
     }
