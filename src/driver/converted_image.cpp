@@ -68,7 +68,7 @@ private:
             if (other == nullptr || std::fread(self.piece_, 1, piece, other->get()) != piece ||
                 std::memcmp(self.piece_, data + done, piece) != 0) {
                 self.differs_ = true;
-                return -1;
+                return 0;  // a failed write: a cookie's write must never return less than 0
             }
             done += piece;
         }
