@@ -8,10 +8,10 @@
 
 namespace zumgrade {
 
-// From what size of the kept node file on the restore compares the node file on a second thread
-// while it compares the configuration and the area file (the run reads its nodes alongside from
-// the same size on, so neither holds more than the run). Tests lower it to run that path on small
-// files.
+// From what size of the kept node file on a restore after a run compares the node file on a
+// second thread while it compares the configuration and the area file. The run reads its nodes
+// alongside the areas from the same size on, so the restore holds no more at once than the run.
+// Tests lower it to run that path on small files.
 struct RestoreOverlap {
     std::uint64_t nodeBytesForComparingAlongside = OverlapSizes{}.nodeBytesForReadingAlongside;
 };
