@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "address/address_text.h"
+#include "format/text_quoting.h"
 
 namespace zumgrade {
 namespace {
@@ -13,27 +13,6 @@ void appendHex(std::string& out, std::uint8_t byte)
 {
     out += hexDigits[byte >> 4];
     out += hexDigits[byte & 0xF];
-}
-
-void appendEscaped(std::string& out, std::span<const std::uint8_t> bytes)
-{
-    for (const std::uint8_t byte : bytes) {
-        if (byte == '"' || byte == '\\') {
-            out += '\\';
-            out += static_cast<char>(byte);
-        } else if (byte >= 0x20 && byte < 0x7F) {
-            out += static_cast<char>(byte);
-        } else {
-            out += "\\x";
-            appendHex(out, byte);
-        }
-    }
-}
-
-std::span<const std::uint8_t> upToNul(std::span<const std::uint8_t> field)
-{
-    const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
-    return field.first(static_cast<std::size_t>(end - field.begin()));
 }
 
 }  // namespace
@@ -50,20 +29,9 @@ std::string numbersText(std::span<const std::int64_t> values)
     return out;
 }
 
-std::string quotedText(std::span<const std::uint8_t> field)
-{
-    std::string out = "\"";
-    appendEscaped(out, upToNul(field));
-    out += '"';
-    return out;
-}
+std::string quotedText(std::span<const std::uint8_t> field) { return quotedText(field, HighBytes::escaped); }
 
-std::string escapedText(std::span<const std::uint8_t> field)
-{
-    std::string out;
-    appendEscaped(out, upToNul(field));
-    return out;
-}
+std::string escapedText(std::span<const std::uint8_t> field) { return escapedText(field, HighBytes::escaped); }
 
 std::string hexText(std::span<const std::uint8_t> block)
 {
@@ -75,12 +43,6 @@ std::string hexText(std::span<const std::uint8_t> block)
     return out;
 }
 
-std::string addressText(const NetAddress& address)
-{
-    const std::string text = formatAddress(address, 1);
-    std::string out;
-    appendEscaped(out, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-    return out;
-}
+std::string addressText(const NetAddress& address) { return addressText(address, HighBytes::escaped); }
 
 }  // namespace zumgrade

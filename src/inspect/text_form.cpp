@@ -1,10 +1,8 @@
 #include "inspect/text_form.h"
 
 #include <algorithm>
-#include <array>
 
-#include "address/address_text.h"
-#include "terminal/code_page_437.h"
+#include "format/text_quoting.h"
 
 namespace zumgrade {
 
@@ -14,24 +12,6 @@ constexpr std::size_t nameColumn = 16;    // the value starts this far behind th
 constexpr std::size_t inlineBytes = 16;   // blocks up to this size are shown on the field's line
 constexpr std::size_t bytesPerLine = 16;
 constexpr char hexDigits[] = "0123456789abcdef";
-
-// A byte of a text as the JSON form shows it too: code page 437 as UTF-8, with only the quote,
-// the backslash and the control bytes escaped.
-void appendEscaped(std::string& out, std::uint8_t byte)
-{
-    if (byte == '"' || byte == '\\') {
-        out += '\\';
-        out += static_cast<char>(byte);
-    } else if (byte >= 0x20 && byte < 0x7F) {
-        out += static_cast<char>(byte);
-    } else if (byte >= 0x80) {
-        appendCodePage437AsUtf8(byte, out);
-    } else {
-        out += "\\x";
-        out += hexDigits[byte >> 4];
-        out += hexDigits[byte & 0xF];
-    }
-}
 
 void appendHexByte(OutputBuffer& out, std::uint8_t byte)
 {
@@ -61,30 +41,9 @@ bool allZero(std::span<const std::uint8_t> bytes)
     return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
 }
 
-// The address in its text form with its domain, escaped like a text.
-std::string addressText(const NetAddress& address)
-{
-    std::array<char, addressTextSize> buffer{};
-    formatAddress(buffer.data(), buffer.size(), address, 1);
-    std::string out;
-    for (const char c : std::string_view(buffer.data())) {
-        appendEscaped(out, static_cast<std::uint8_t>(c));
-    }
-    return out;
-}
-
-// A NUL-terminated field as a quoted text: its bytes up to the first NUL (all of them when there
-// is none), escaped.
-std::string quotedText(std::span<const std::uint8_t> field)
-{
-    std::string out = "\"";
-    const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
-    for (auto it = field.begin(); it != end; ++it) {
-        appendEscaped(out, *it);
-    }
-    out += '"';
-    return out;
-}
+// A text and an address as the JSON form shows them too: code page 437 as UTF-8.
+std::string quotedText(std::span<const std::uint8_t> field) { return quotedText(field, HighBytes::codePage437); }
+std::string addressText(const NetAddress& address) { return addressText(address, HighBytes::codePage437); }
 
 }  // namespace
 
