@@ -5,7 +5,6 @@
 #include <future>
 #include <new>
 #include <span>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -13,10 +12,12 @@
 #include "downgrade/downgrade_kinds.h"
 #include "downgrade/field_losses.h"
 #include "downgrade/kept_fields.h"
+#include "downgrade/read_ahead.h"
 #include "downgrade/value_text.h"
 #include "nodes/node_record.h"
 #include "nodes/old_node_record.h"
 #include "platform/first_of_each_key.h"
+#include "platform/large_pages.h"
 #include "platform/worker_team.h"
 
 namespace zumgrade {
@@ -25,24 +26,40 @@ namespace {
 // Current records read at a time: 3 MB, whose old records make a block of 1 MB or a little more.
 constexpr std::size_t recordsPerRead = ((std::size_t{1} << 20) + sizeof(OldNodeRecord) - 1) / sizeof(OldNodeRecord);
 
-// Runs `read` on a thread of its own; where no thread can be had, when its result is asked for.
-template <typename Read>
-std::future<std::size_t> readAhead(Read&& read)
-{
-    try {
-        return std::async(std::launch::async, std::forward<Read>(read));
-    } catch (const std::system_error&) {
-        return std::async(std::launch::deferred, std::forward<Read>(read));
-    }
-}
-
 // Threads besides the calling one that downgrade the records of a chunk, and the fewest records
 // a part of a chunk has: a smaller part costs more in handing it over than it saves.
-constexpr std::size_t helperThreads = 3;
+constexpr std::size_t helperThreads = 7;
 constexpr std::size_t fewestRecordsPerPart = 512;
 
+// One chunk of current records as read, made ready on the thread that read it while its records
+// are still in that thread's cache: their link slots cleared and their keys taken.
+struct NodeChunk {
+    explicit NodeChunk(std::size_t room) : records(room), keys(room) {}
+
+    std::size_t count() const { return bytes / sizeof(NodeRecord); }  // whole records read
+    std::span<NodeRecord> held() { return std::span(records).first(count()); }
+    std::span<const std::uint64_t> heldKeys() const { return std::span(keys).first(count()); }
+
+    std::vector<NodeRecord> records;
+    std::vector<std::uint64_t> keys;  // addressOrderKey of each record read
+    std::size_t bytes = 0;            // read into `records`
+};
+
+// Reads the next chunk of `current` into `chunk`; returns the bytes read.
+std::size_t readChunk(const InputFile& current, NodeChunk& chunk)
+{
+    chunk.bytes = current.readStraight(chunk.records.data(), chunk.records.size() * sizeof(NodeRecord));
+    for (std::size_t i = 0; i < chunk.count(); ++i) {
+        NodeRecord& record = chunk.records[i];
+        record.next = {};
+        record.previous = {};
+        chunk.keys[i] = addressOrderKey(record.address);
+    }
+    return chunk.bytes;
+}
+
 // The records of one chunk go through three steps: which of them come first of their address
-// (in file order, on the calling thread: a key each), their downgrade and round trip (in parts
+// (in file order, on the calling thread: by their keys), their downgrade and round trip (in parts
 // on the worker team, each part's output at its place in the chunk's output and its losses in a
 // list of its own), then the losses told in file order and the output handed on as one piece.
 class NodeDowngrade {
@@ -58,14 +75,16 @@ public:
     {
         try {
             keysWritten_.reserve(most);
+            faultInPages(keysWritten_.data(), most * sizeof(std::uint64_t), &team);
         } catch (const std::bad_alloc&) {
         }
     }
 
-    // The current records of one chunk, in file order; their link slots are cleared here.
-    void take(std::span<NodeRecord> records, DowngradeOutcome& outcome)
+    // The current records of one chunk, in file order, as readChunk made them ready.
+    void take(NodeChunk& chunk, DowngradeOutcome& outcome)
     {
-        placeRecords(records);
+        const std::span<const NodeRecord> records = chunk.held();
+        placeRecords(chunk.heldKeys());
         const std::size_t parts =
             std::clamp<std::size_t>(records.size() / fewestRecordsPerPart, 1, team_.size());
         partLosses_.resize(std::max(partLosses_.size(), parts));
@@ -96,20 +115,16 @@ public:
 private:
     static constexpr std::size_t notWritten = ~std::size_t{0};
 
-    // Tells for each record of the chunk where its old record goes in the chunk's output, or
-    // that it is not written: its address repeats one before it.
-    void placeRecords(std::span<NodeRecord> records)
+    // Tells for each record of the chunk, by its key, where its old record goes in the chunk's
+    // output, or that it is not written: its address repeats one before it.
+    void placeRecords(std::span<const std::uint64_t> keys)
     {
-        places_.resize(records.size());
+        places_.resize(keys.size());
         writtenBefore_ = keysWritten_.size();
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            NodeRecord& record = records[i];
-            record.next = {};
-            record.previous = {};
-            const std::uint64_t key = addressOrderKey(record.address);
-            if (keys_.isFirst(key, keysWritten_.size(), [&](std::size_t k) { return keysWritten_[k]; })) {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (keys_.isFirst(keys[i], keysWritten_.size(), [&](std::size_t k) { return keysWritten_[k]; })) {
                 places_[i] = keysWritten_.size() - writtenBefore_;
-                keysWritten_.push_back(key);
+                keysWritten_.push_back(keys[i]);
             } else {
                 places_[i] = notWritten;
             }
@@ -174,19 +189,18 @@ DowngradeOutcome downgradeNodeFile(const InputFile& current, const InputFile* ke
         NodeDowngrade downgrade(std::move(keptFields), flavour, out, lost, afterBlock, mostRecords, team);
         // No larger than the file needs, so a small file costs little.
         const std::size_t records = std::min(recordsPerRead, static_cast<std::size_t>(current.size() / sizeof(NodeRecord) + 1));
-        std::vector<NodeRecord> chunk(records);
-        std::vector<NodeRecord> next(records);
+        NodeChunk chunk(records);
+        NodeChunk next(records);
         const std::size_t chunkBytes = records * sizeof(NodeRecord);
-        const auto readInto = [&](std::vector<NodeRecord>& into) { return current.readStraight(into.data(), chunkBytes); };
-        for (std::size_t got = readInto(chunk);;) {
+        for (std::size_t got = readChunk(current, chunk);;) {
             // The next chunk is read on a second thread while this one is downgraded, so that the
             // copying from the file and the work on the records overlap.
             const bool more = got == chunkBytes;
             std::future<std::size_t> ahead;
             if (more) {
-                ahead = readAhead([&] { return readInto(next); });
+                ahead = readAhead([&] { return readChunk(current, next); });
             }
-            downgrade.take(std::span(chunk).first(got / sizeof(NodeRecord)), outcome);
+            downgrade.take(chunk, outcome);
             if (!downgrade.ok()) {
                 return;  // the reading ahead is waited for as `ahead` goes
             }
@@ -195,7 +209,7 @@ DowngradeOutcome downgradeNodeFile(const InputFile& current, const InputFile* ke
                 break;
             }
             got = ahead.get();
-            chunk.swap(next);
+            std::swap(chunk, next);
         }
         finishDowngrade(current, downgrade, outcome);
     });

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <new>
 #include <span>
 
 #include "address/net_address.h"
 #include "areas/stored_list.h"
+#include "downgrade/read_ahead.h"
 #include "platform/large_pages.h"
 #include "platform/stream_window.h"
 
@@ -18,12 +20,50 @@ namespace {
 // Room for the entries of as many records as the file can hold; where even that cannot be had,
 // the vector grows as they come.
 template <typename Entries>
-void reserveFor(Entries& entries, std::size_t most)
+void reserveFor(Entries& entries, std::size_t most, WorkerTeam* team = nullptr)
 {
     try {
         entries.reserve(most);
         preferLargePages(entries.data(), most * sizeof(entries[0]));
+        faultInPages(entries.data(), most * sizeof(entries[0]), team);
     } catch (const std::bad_alloc&) {
+    }
+}
+
+// The entry of the old node record whose first `bytes.size()` bytes are at `bytes` (all of it, or
+// a last record cut short, with zeros for what it lacks).
+KeptNodeFields::Entry nodeEntry(std::span<const std::uint8_t> bytes)
+{
+    OldNodeRecord old;
+    if (bytes.size() < sizeof old) {
+        std::memset(static_cast<void*>(&old), 0, sizeof old);
+    }
+    std::memcpy(static_cast<void*>(&old), bytes.data(), std::min(sizeof old, bytes.size()));
+    return {addressOrderKey(old.address), droppedFields(old)};
+}
+
+// Adds the entries of the old node records of one chunk, in file order, made in parts on the team
+// when given. A last record cut short counts where its address is whole.
+void addNodeEntries(std::span<const std::uint8_t> chunk, std::vector<KeptNodeFields::Entry>& entries, WorkerTeam* team)
+{
+    constexpr std::size_t fewestRecordsPerPart = 2048;
+    const std::size_t whole = chunk.size() / sizeof(OldNodeRecord);
+    const std::size_t first = entries.size();
+    entries.resize(first + whole);
+    const std::size_t parts = team != nullptr ? std::clamp<std::size_t>(whole / fewestRecordsPerPart, 1, team->size()) : 1;
+    const auto makePart = [&](std::size_t part) {
+        for (std::size_t i = whole * part / parts; i < whole * (part + 1) / parts; ++i) {
+            entries[first + i] = nodeEntry(chunk.subspan(i * sizeof(OldNodeRecord), sizeof(OldNodeRecord)));
+        }
+    };
+    if (parts == 1) {
+        makePart(0);
+    } else {
+        team->run(parts, makePart);
+    }
+    const std::size_t rest = chunk.size() % sizeof(OldNodeRecord);
+    if (rest >= sizeof(NetAddress)) {
+        entries.push_back(nodeEntry(chunk.last(rest)));
     }
 }
 
@@ -32,25 +72,25 @@ void reserveFor(Entries& entries, std::size_t most)
 KeptNodeFields readKeptNodeFields(const InputFile& in, WorkerTeam* team)
 {
     std::vector<KeptNodeFields::Entry> entries;
-    reserveFor(entries, static_cast<std::size_t>(in.size() / sizeof(OldNodeRecord) + 1));
-    constexpr std::size_t recordsPerRead = 16384;
-    constexpr std::size_t readBytes = recordsPerRead * sizeof(OldNodeRecord);
-    const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(readBytes);
-    for (;;) {
-        const std::size_t got = in.readStraight(chunk.get(), readBytes);
-        // A last record cut short counts where its address is whole, with zeros for what it lacks.
-        for (std::size_t offset = 0; offset + sizeof(NetAddress) <= got; offset += sizeof(OldNodeRecord)) {
-            OldNodeRecord old;
-            const std::size_t held = std::min(sizeof old, got - offset);
-            if (held < sizeof old) {
-                std::memset(static_cast<void*>(&old), 0, sizeof old);
-            }
-            std::memcpy(static_cast<void*>(&old), chunk.get() + offset, held);
-            entries.push_back({addressOrderKey(old.address), droppedFields(old)});
+    reserveFor(entries, static_cast<std::size_t>(in.size() / sizeof(OldNodeRecord) + 1), team);
+    // Whole records at a time (1.6 MB), no more than the file needs, so a small file costs little.
+    const std::size_t records = std::min<std::size_t>(16384, static_cast<std::size_t>(in.size() / sizeof(OldNodeRecord) + 1));
+    const std::size_t bufferBytes = records * sizeof(OldNodeRecord);
+    auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(bufferBytes);
+    auto next = std::make_unique_for_overwrite<std::uint8_t[]>(bufferBytes);
+    for (std::size_t got = in.readStraight(chunk.get(), bufferBytes);;) {
+        // The next chunk is read on a second thread while this one's entries are made.
+        const bool more = got == bufferBytes;
+        std::future<std::size_t> ahead;
+        if (more) {
+            ahead = readAhead([&] { return in.readStraight(next.get(), bufferBytes); });
         }
-        if (got < readBytes) {
+        addNodeEntries(std::span(chunk.get(), got), entries, team);
+        if (!more) {
             return KeptNodeFields(std::move(entries), team);
         }
+        got = ahead.get();
+        chunk.swap(next);
     }
 }
 

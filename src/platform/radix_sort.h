@@ -41,6 +41,7 @@ void radixSortByKey(std::vector<Record>& records, WorkerTeam* team = nullptr)
     try {
         other.reserve(records.size());
         preferLargePages(other.data(), records.size() * sizeof(Record));
+        faultInPages(other.data(), records.size() * sizeof(Record), team);
         other.resize(records.size());
     } catch (const std::bad_alloc&) {
         std::stable_sort(records.begin(), records.end(), [](const Record& a, const Record& b) { return a.key < b.key; });

@@ -107,8 +107,9 @@ TEST(DowngradedFile, NodeLossesNameTheAddressTheFieldAndItsValue)
     EXPECT_EQ(d.bytes.size(), d.outcome.records * 98);
 }
 
-// A node file large enough to be downgraded in several parts at once: its losses and repeats,
-// spread over the parts and the chunks, come in file order, and the output is that of the file.
+// A node file large enough to be downgraded in several parts at once, with a kept file read in
+// several chunks: its losses and repeats, spread over the parts and the chunks, come in file
+// order, and the output is that of the file.
 TEST(DowngradedFile, NodeLossesOfAFileDowngradedInPartsComeInFileOrder)
 {
     ScratchDir dir;
@@ -147,6 +148,8 @@ TEST(DowngradedFile, NodeLossesOfAFileDowngradedInPartsComeInFileOrder)
     const Downgraded plain = downgradeBytes(FileKind::nodes, upgraded, &old);
     EXPECT_THAT(plain.losses, IsEmpty());
     EXPECT_EQ(upgradeBytes(FileKind::nodes, plain.bytes), upgraded);
+    // The kept file, read in chunks and in parts, gives every record its dropped fields back.
+    EXPECT_TRUE(plain.bytes == sample::keptOldNodeFile(set.nodes));
 }
 
 TEST(DowngradedFile, AreaLossesNameReservedBytesRepeatedLinksAndRepeatedAreas)
@@ -358,8 +361,9 @@ rlim_t addressSpaceInUse()
 }
 
 // Half a million copies of one node (143 MB) and as many of one area (199 MB), all zeros, are
-// downgraded in 48 MB more than the test already takes: the file is never held, only one record is
-// written and the others are repeats.
+// downgraded in 96 MB more address space than the test already takes (room for the stacks and
+// allocation arenas of the threads that share the work): the file is never held, only one record
+// is written and the others are repeats.
 TEST(DowngradedFileDeathTest, TheCurrentFileIsStreamedInBoundedMemory)
 {
     if (!addressSpaceCanBeLimited) {
@@ -381,7 +385,7 @@ TEST(DowngradedFileDeathTest, TheCurrentFileIsStreamedInBoundedMemory)
         ASSERT_EQ(truncate("zeros", static_cast<off_t>(copies * recordBytes)), 0);  // sparse: costs no disk
         EXPECT_EXIT(
             {
-                limitAddressSpace(addressSpaceInUse() + (rlim_t{48} << 20));
+                limitAddressSpace(addressSpaceInUse() + (rlim_t{96} << 20));
                 const InputFile in = openFileForReading("zeros");
                 std::FILE* out = std::fopen("/dev/null", "wb");
                 const DowngradeOutcome d = downgradeFile(kind, in, nullptr, 'H', out, {});
