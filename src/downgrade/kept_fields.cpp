@@ -42,6 +42,13 @@ KeptNodeFields::Entry nodeEntry(std::span<const std::uint8_t> bytes)
     return {addressOrderKey(old.address), droppedFields(old)};
 }
 
+// Kept node records read at a time: 1.6 MB.
+constexpr std::size_t nodeRecordsPerRead = 16384;
+
+// A kept node file of this size or more is read in stretches on the team at once; a smaller one
+// is read as fast in order, and the same way every time.
+constexpr std::uint64_t nodeBytesForReadingInParts = std::uint64_t{16} << 20;
+
 // Adds the entries of the old node records of one chunk, in file order, made in parts on the team
 // when given. A last record cut short counts where its address is whole.
 void addNodeEntries(std::span<const std::uint8_t> chunk, std::vector<KeptNodeFields::Entry>& entries, WorkerTeam* team)
@@ -67,23 +74,70 @@ void addNodeEntries(std::span<const std::uint8_t> chunk, std::vector<KeptNodeFie
     }
 }
 
+// Makes the entries of the whole records that the file held when it was opened, each part of the
+// team reading a stretch of the file of its own. Returns how many bytes of the file that covers;
+// fewer than those records hold when a read failed or the file ended early (it shrank meanwhile),
+// and then only the records before that point have entries.
+std::uint64_t addNodeEntriesInParts(const InputFile& in, std::vector<KeptNodeFields::Entry>& entries, WorkerTeam& team)
+{
+    const auto records = static_cast<std::size_t>(in.size() / sizeof(OldNodeRecord));
+    entries.resize(records);
+    const std::size_t parts = team.size();
+    std::vector<std::size_t> read(parts);  // records read whole, by part
+    team.run(parts, [&](std::size_t part) {
+        const std::size_t from = records * part / parts;
+        const std::size_t to = records * (part + 1) / parts;
+        const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(nodeRecordsPerRead * sizeof(OldNodeRecord));
+        for (std::size_t at = from; at < to;) {
+            const std::size_t count = std::min(nodeRecordsPerRead, to - at);
+            const std::size_t got = in.readAt(buffer.get(), count * sizeof(OldNodeRecord), at * sizeof(OldNodeRecord));
+            const std::size_t whole = got / sizeof(OldNodeRecord);
+            for (std::size_t i = 0; i < whole; ++i) {
+                entries[at + i] = nodeEntry(std::span(buffer.get() + i * sizeof(OldNodeRecord), sizeof(OldNodeRecord)));
+            }
+            at += whole;
+            read[part] = at - from;
+            if (whole < count) {
+                return;
+            }
+        }
+    });
+    for (std::size_t part = 0; part < parts; ++part) {
+        const std::size_t from = records * part / parts;
+        if (read[part] < records * (part + 1) / parts - from) {
+            entries.resize(from + read[part]);
+            return entries.size() * sizeof(OldNodeRecord);
+        }
+    }
+    return std::uint64_t{records} * sizeof(OldNodeRecord);
+}
+
 }  // namespace
 
 KeptNodeFields readKeptNodeFields(const InputFile& in, WorkerTeam* team)
 {
     std::vector<KeptNodeFields::Entry> entries;
     reserveFor(entries, static_cast<std::size_t>(in.size() / sizeof(OldNodeRecord) + 1), team);
-    // Whole records at a time (1.6 MB), no more than the file needs, so a small file costs little.
-    const std::size_t records = std::min<std::size_t>(16384, static_cast<std::size_t>(in.size() / sizeof(OldNodeRecord) + 1));
+    std::uint64_t offset = 0;
+    if (team != nullptr && team->size() > 1 && in.size() >= nodeBytesForReadingInParts) {
+        offset = addNodeEntriesInParts(in, entries, *team);
+        if (offset < in.size() / sizeof(OldNodeRecord) * sizeof(OldNodeRecord)) {
+            return KeptNodeFields(std::move(entries), team);
+        }
+    }
+    // The rest in order, whole records at a time (a last one cut short, and what the file gained
+    // since it was opened), the next chunk read on a second thread while this one's entries are
+    // made. No larger than the file needs, so a small file costs little.
+    const std::size_t records = std::min<std::size_t>(nodeRecordsPerRead, static_cast<std::size_t>((in.size() - offset) / sizeof(OldNodeRecord) + 1));
     const std::size_t bufferBytes = records * sizeof(OldNodeRecord);
     auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(bufferBytes);
     auto next = std::make_unique_for_overwrite<std::uint8_t[]>(bufferBytes);
-    for (std::size_t got = in.readStraight(chunk.get(), bufferBytes);;) {
-        // The next chunk is read on a second thread while this one's entries are made.
+    for (std::size_t got = in.readAt(chunk.get(), bufferBytes, offset);;) {
+        offset += got;
         const bool more = got == bufferBytes;
         std::future<std::size_t> ahead;
         if (more) {
-            ahead = readAhead([&] { return in.readStraight(next.get(), bufferBytes); });
+            ahead = readAhead([&] { return in.readAt(next.get(), bufferBytes, offset); });
         }
         addNodeEntries(std::span(chunk.get(), got), entries, team);
         if (!more) {

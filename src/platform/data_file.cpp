@@ -13,13 +13,19 @@ ssize_t InputFile::readFromSource(void* cookie, char* buffer, size_t size)
 {
     auto* source = static_cast<Source*>(cookie);
     const ssize_t n = fs::read(source->fd, buffer, size);
-    if (n < 0 && source->firstError == 0) {
-        source->firstError = errno;
+    if (n < 0) {
+        source->noteFailure(errno);
     }
     if (n > 0) {
         noteDataBytes(static_cast<std::uint64_t>(n));
     }
     return n;
+}
+
+void InputFile::Source::noteFailure(int error)
+{
+    int none = 0;
+    firstError.compare_exchange_strong(none, error);
 }
 
 // Moves the descriptor's position, for a rewind or a reader's look at the stream's length.
@@ -43,7 +49,8 @@ int InputFile::closeSource(void* cookie)
 
 Outcome InputFile::readOutcome() const
 {
-    return source_ == nullptr || source_->firstError == 0 ? Outcome::success() : Outcome::failure(source_->firstError);
+    const int error = source_ == nullptr ? 0 : source_->firstError.load();
+    return error == 0 ? Outcome::success() : Outcome::failure(error);
 }
 
 std::size_t InputFile::readStraight(void* buffer, std::size_t size) const
@@ -60,6 +67,24 @@ std::size_t InputFile::readStraight(void* buffer, std::size_t size) const
         if (n <= 0) {
             break;  // the end, or a failure that readFromSource noted
         }
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+std::size_t InputFile::readAt(void* buffer, std::size_t size, std::uint64_t offset) const
+{
+    auto* bytes = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = fs::readAt(source_->fd, bytes + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            source_->noteFailure(errno);
+        }
+        if (n <= 0) {
+            break;
+        }
+        noteDataBytes(static_cast<std::uint64_t>(n));
         done += static_cast<std::size_t>(n);
     }
     return done;

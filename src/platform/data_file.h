@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -65,6 +66,10 @@ public:
     // readers of large pieces. Fewer bytes only at the end of the file or when a read fails
     // (readOutcome() then tells why). The stream reads on from there.
     std::size_t readStraight(void* buffer, std::size_t size) const;
+    // Reads up to `size` bytes at `offset` into `buffer`, leaving the stream where it stands; may
+    // be called from several threads at once. Fewer bytes only at the end of the file or when a
+    // read fails (readOutcome() then tells why).
+    std::size_t readAt(void* buffer, std::size_t size, std::uint64_t offset) const;
     // The mode, owner and group of the file that was opened, symlinks followed.
     const FileAttributes& attributes() const { return attributes_; }
     // The file's size when it was opened.
@@ -79,7 +84,9 @@ private:
 
     struct Source {
         int fd = -1;
-        int firstError = 0;
+        std::atomic<int> firstError = 0;  // set once, by whichever thread's read fails first
+
+        void noteFailure(int error);
     };
     static ssize_t readFromSource(void* cookie, char* buffer, size_t size);
     static int seekSource(void* cookie, off64_t* position, int whence);

@@ -114,6 +114,17 @@ ssize_t read(int fd, void* buffer, std::size_t size)
     });
 }
 
+ssize_t readAt(int fd, void* buffer, std::size_t size, off_t offset)
+{
+    return made(Call::read, fd, ssize_t{-1}, [&] {
+        ssize_t n;
+        do {
+            n = ::pread(fd, buffer, size, offset);
+        } while (n < 0 && errno == EINTR);
+        return n;
+    });
+}
+
 ssize_t write(int fd, const void* data, std::size_t size)
 {
     return made(Call::write, fd, ssize_t{-1}, [&] {

@@ -43,6 +43,8 @@ int open(const char* path, int flags, mode_t mode = 0);
 // Opens an unnamed temporary file for writing in `directory` (O_TMPFILE), private to its owner.
 int openUnnamed(const char* directory);
 ssize_t read(int fd, void* buffer, std::size_t size);
+// pread: reads at `offset` without moving the descriptor's position; counted and failed as a read.
+ssize_t readAt(int fd, void* buffer, std::size_t size, off_t offset);
 ssize_t write(int fd, const void* data, std::size_t size);
 int syncFile(int fd);
 int syncDirectory(int fd);
