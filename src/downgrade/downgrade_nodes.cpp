@@ -1,10 +1,12 @@
 // The node file: each current record in file order, read a block at a time, goes back to its old
 // record, which is written out and converted again to find what it would lose.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <future>
 #include <new>
 #include <span>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -26,10 +28,24 @@ namespace {
 // Current records read at a time: 3 MB, whose old records make a block of 1 MB or a little more.
 constexpr std::size_t recordsPerRead = ((std::size_t{1} << 20) + sizeof(OldNodeRecord) - 1) / sizeof(OldNodeRecord);
 
-// Threads besides the calling one that downgrade the records of a chunk, and the fewest records
-// a part of a chunk has: a smaller part costs more in handing it over than it saves.
-constexpr std::size_t helperThreads = 7;
+// The fewest records a part of a chunk has: a smaller part costs more in handing it over than it
+// saves.
 constexpr std::size_t fewestRecordsPerPart = 512;
+
+// The team that shares the work on a node file of `records` records: up to seven threads besides
+// the calling one, no more than half the machine's processors. Where the processors outnumber the
+// team's threads and the four others that run meanwhile (the area file's, the reading's and the
+// two writers'), its threads wait for the next chunk awake, which comes within a millisecond.
+WorkerTeam nodeTeam(std::size_t records)
+{
+    if (records < 2 * fewestRecordsPerPart) {
+        return WorkerTeam(0);
+    }
+    const std::size_t processors = std::thread::hardware_concurrency();
+    const std::size_t helpers = std::clamp<std::size_t>(processors / 2, 1, 7);
+    using namespace std::chrono_literals;
+    return WorkerTeam(helpers, processors >= helpers + 1 + 4 ? 1000us : 0us);
+}
 
 // One chunk of current records as read, made ready on the thread that read it while its records
 // are still in that thread's cache: their link slots cleared and their keys taken.
@@ -180,7 +196,7 @@ DowngradeOutcome downgradeNodeFile(const InputFile& current, const InputFile* ke
 {
     return outcomeOf([&](DowngradeOutcome& outcome) {
         const auto mostRecords = static_cast<std::size_t>(current.size() / sizeof(NodeRecord));
-        WorkerTeam team(mostRecords >= 2 * fewestRecordsPerPart ? helperThreads : 0);
+        WorkerTeam team = nodeTeam(mostRecords);
         KeptNodeFields keptFields =
             readKeptFile(kept, [&](const InputFile& in) { return readKeptNodeFields(in, &team); }, outcome);
         if (!outcome.read) {

@@ -6,7 +6,7 @@
 
 namespace zumgrade {
 
-WorkerTeam::WorkerTeam(std::size_t helpers, const Start& start)
+WorkerTeam::WorkerTeam(std::size_t helpers, std::chrono::microseconds awake, const Start& start) : awake_(awake)
 {
     helpers_.reserve(helpers);
     for (std::size_t i = 0; i < helpers; ++i) {
@@ -32,6 +32,25 @@ WorkerTeam::~WorkerTeam()
     }
 }
 
+template <typename Done>
+void WorkerTeam::stayAwakeUntil(Done&& done) const
+{
+    if (awake_.count() == 0) {
+        return;
+    }
+    const auto until = std::chrono::steady_clock::now() + awake_;
+    for (unsigned i = 1; !done(); ++i) {
+        if (i % 64 == 0 && std::chrono::steady_clock::now() >= until) {
+            return;
+        }
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();  // tells the processor that this is a wait
+#else
+        std::this_thread::yield();
+#endif
+    }
+}
+
 void WorkerTeam::run(std::size_t parts, const std::function<void(std::size_t)>& part)
 {
     {
@@ -45,6 +64,7 @@ void WorkerTeam::run(std::size_t parts, const std::function<void(std::size_t)>& 
     }
     workCame_.notify_all();
     takeParts();
+    stayAwakeUntil([this] { return helpersBusy_ == 0; });
     std::unique_lock lock(mutex_);
     // Every helper leaves the piece before the next one is handed out, so none takes a part of
     // this piece with the next piece's work.
@@ -78,6 +98,7 @@ void WorkerTeam::helperLoop()
 {
     std::uint64_t seen = 0;
     for (;;) {
+        stayAwakeUntil([&] { return ending_ || generation_ != seen; });
         {
             std::unique_lock lock(mutex_);
             workCame_.wait(lock, [&] { return ending_ || generation_ != seen; });

@@ -28,33 +28,43 @@ std::thread noThread(std::function<void()>)
     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
 }
 
+// Helpers that sleep at once between pieces, and helpers that stay awake a while for the next.
 TEST(WorkerTeam, DoesEveryPartOnceOverItsThreadsForEachPieceOfWork)
 {
-    WorkerTeam team(3);
-    ASSERT_EQ(team.size(), 4u);
-    std::set<std::thread::id> threads;
-    for (const std::size_t parts : {0u, 1u, 3u, 4u, 200u, 7u}) {
-        std::vector<std::atomic<int>> done(parts);
-        std::mutex mutex;
-        team.run(parts, [&](std::size_t i) {
-            ++done[i];
-            // Long enough that the parts cannot all be taken by the first thread to come.
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-            const std::lock_guard lock(mutex);
-            threads.insert(std::this_thread::get_id());
-        });
-        for (std::size_t i = 0; i < parts; ++i) {
-            EXPECT_EQ(done[i], 1) << "part " << i << " of " << parts;
+    for (const std::chrono::microseconds awake : {std::chrono::microseconds(0), std::chrono::microseconds(1000)}) {
+        SCOPED_TRACE(awake.count());
+        WorkerTeam team(3, awake);
+        ASSERT_EQ(team.size(), 4u);
+        std::set<std::thread::id> threads;
+        for (const std::size_t parts : {0u, 1u, 3u, 4u, 200u, 7u}) {
+            std::vector<std::atomic<int>> done(parts);
+            std::mutex mutex;
+            team.run(parts, [&](std::size_t i) {
+                ++done[i];
+                // Long enough that the parts cannot all be taken by the first thread to come.
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                const std::lock_guard lock(mutex);
+                threads.insert(std::this_thread::get_id());
+            });
+            for (std::size_t i = 0; i < parts; ++i) {
+                EXPECT_EQ(done[i], 1) << "part " << i << " of " << parts;
+            }
         }
+        EXPECT_GT(threads.size(), 1u);
+        EXPECT_LE(threads.size(), 4u);
+        // Many small pieces in quick succession, each part once.
+        std::atomic<int> total = 0;
+        for (int piece = 0; piece < 2000; ++piece) {
+            team.run(8, [&](std::size_t) { ++total; });
+        }
+        EXPECT_EQ(total, 2000 * 8);
     }
-    EXPECT_GT(threads.size(), 1u);
-    EXPECT_LE(threads.size(), 4u);
 }
 
 TEST(WorkerTeam, WithoutThreadsTheCallerDoesEveryPartInOrder)
 {
     WorkerTeam none(0);
-    WorkerTeam refused(3, noThread);
+    WorkerTeam refused(3, {}, noThread);
     for (WorkerTeam* team : {&none, &refused}) {
         EXPECT_EQ(team->size(), 1u);
         std::vector<std::size_t> order;
