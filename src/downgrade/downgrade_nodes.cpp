@@ -53,7 +53,7 @@ struct NodeChunk {
     explicit NodeChunk(std::size_t room) : records(room), keys(room) {}
 
     std::size_t count() const { return bytes / sizeof(NodeRecord); }  // whole records read
-    std::span<NodeRecord> held() { return std::span(records).first(count()); }
+    std::span<const NodeRecord> held() const { return std::span(records).first(count()); }
     std::span<const std::uint64_t> heldKeys() const { return std::span(keys).first(count()); }
 
     std::vector<NodeRecord> records;
@@ -97,7 +97,7 @@ public:
     }
 
     // The current records of one chunk, in file order, as readChunk made them ready.
-    void take(NodeChunk& chunk, DowngradeOutcome& outcome)
+    void take(const NodeChunk& chunk, DowngradeOutcome& outcome)
     {
         const std::span<const NodeRecord> records = chunk.held();
         placeRecords(chunk.heldKeys());

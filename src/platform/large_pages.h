@@ -14,10 +14,10 @@ class WorkerTeam;
 void preferLargePages(const void* data, std::size_t bytes);
 
 // Touches every page of the fresh block [data, data + bytes), which holds no objects yet (room
-// reserved by a vector, say), in parts on `team`, so that the system's work of giving a process
-// new pages (finding, clearing and mapping each) is shared by its threads rather than met, a page
-// at a time, by the one thread that first fills the block. Whatever the block's bytes were, they
-// are zero afterwards where a page was touched; without a team it does nothing.
+// reserved by a vector, say), in parts on `team`: a zero byte written at the start of each page.
+// The system's work of giving the process new pages (finding, clearing and mapping each) is then
+// shared by the team's threads, rather than met a page at a time by the one thread that first
+// fills the block. Without a team, or for a block of less than 2 MB, it does nothing.
 void faultInPages(void* data, std::size_t bytes, WorkerTeam* team);
 
 }  // namespace zumgrade
