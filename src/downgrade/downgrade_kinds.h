@@ -2,6 +2,7 @@
 // argument means).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -19,6 +20,18 @@ DowngradeOutcome downgradeConfigFile(const InputFile& current, const InputFile* 
 
 DowngradeOutcome downgradeAreaFile(const InputFile& current, const InputFile* kept, std::FILE* out,
                                    const LossSink& lost, const std::function<void()>& afterBlock);
+
+// How the area file is read: in chunks of about `chunkBytes` (whose output makes a block). A file
+// of more than one chunk has its kept file read on a thread of its own meanwhile, and the areas of
+// each chunk downgraded in parts at once; a smaller one is read on the calling thread, the kept
+// file first. Tests lower the size to take the first way with small files.
+struct AreaChunking {
+    std::size_t chunkBytes = std::size_t{1} << 20;
+};
+
+DowngradeOutcome downgradeAreaFile(const InputFile& current, const InputFile* kept, std::FILE* out,
+                                   const LossSink& lost, const std::function<void()>& afterBlock,
+                                   const AreaChunking& chunking);
 
 DowngradeOutcome downgradeNodeFile(const InputFile& current, const InputFile* kept, std::uint8_t flavour,
                                    std::FILE* out, const LossSink& lost, const std::function<void()>& afterBlock);

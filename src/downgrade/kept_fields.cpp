@@ -9,10 +9,8 @@
 #include <span>
 
 #include "address/net_address.h"
-#include "areas/stored_list.h"
 #include "downgrade/read_ahead.h"
 #include "platform/large_pages.h"
-#include "platform/stream_window.h"
 
 namespace zumgrade {
 namespace {
@@ -145,32 +143,6 @@ KeptNodeFields readKeptNodeFields(const InputFile& in, WorkerTeam* team)
         }
         got = ahead.get();
         chunk.swap(next);
-    }
-}
-
-KeptAreaFields readKeptAreaFields(const InputFile& in)
-{
-    std::vector<KeptAreaFields::Entry> entries;
-    const auto most = static_cast<std::size_t>(in.size() / (sizeof(OldAreaImage) + 1) + 1);
-    reserveFor(entries, most);
-    StreamWindow window(in);
-    constexpr std::size_t tagBytes = sizeof(OldAreaImage::tag);
-    constexpr std::size_t droppedAt = offsetof(OldAreaImage, oldValues);
-    for (;;) {
-        const std::size_t held = window.want(sizeof(OldAreaImage));
-        if (held < tagBytes) {
-            return KeptAreaFields(std::move(entries));
-        }
-        OldAreaDropped dropped{};
-        if (held > droppedAt) {
-            std::copy(window.data() + droppedAt, window.data() + held, dropped.begin());
-        }
-        entries.push_back({areaTagKey(std::span(window.data(), tagBytes)), dropped});
-        window.skip(held);
-        if (held < sizeof(OldAreaImage)) {
-            return KeptAreaFields(std::move(entries));  // the file ends inside it: no list follows
-        }
-        (void)takeStoredList(window, [](const std::uint8_t*, std::size_t) {});
     }
 }
 

@@ -1,7 +1,7 @@
 // What the upgrade dropped of each record of a kept 1.10 file, held compactly and found by the
 // record's key: of a node its letterFlag's exact value and its last four bytes (5 bytes, by
-// address), of an area the last 20 bytes of its record (by tag). Of records with the same key the
-// first in the file counts, as the upgrade keeps it.
+// address; the areas' have kept_area_fields.h). Of records with the same key the first in the
+// file counts, as the upgrade keeps it.
 #pragma once
 
 #include <algorithm>
@@ -12,8 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "areas/area_list.h"
-#include "areas/old_area_record.h"
 #include "nodes/old_node_record.h"
 #include "platform/data_file.h"
 #include "platform/radix_sort.h"
@@ -76,13 +74,9 @@ private:
 };
 
 using KeptNodeFields = KeptFields<std::uint64_t, OldNodeDropped>;
-using KeptAreaFields = KeptFields<AreaTagKey, OldAreaDropped>;
 
 // Reads the kept old node file open at its start to its end; the team, when given, shares the
 // sorting. May throw std::bad_alloc; the caller looks at the file's readOutcome().
 KeptNodeFields readKeptNodeFields(const InputFile& in, WorkerTeam* team = nullptr);
-
-// The same for a kept old area file.
-KeptAreaFields readKeptAreaFields(const InputFile& in);
 
 }  // namespace zumgrade
