@@ -61,6 +61,24 @@ InputFile openBytes(const std::string& name, const FileBytes& bytes)
     return file;
 }
 
+// What `downgrade(current, kept, out, lost, afterBlock)` gives for the files `current` and `kept`.
+template <typename Downgrade>
+Downgraded downgradeWith(const FileBytes& current, const FileBytes* kept, Downgrade&& downgrade)
+{
+    const InputFile currentFile = openBytes("downgrade.current", current);
+    InputFile keptFile;
+    if (kept != nullptr) {
+        keptFile = openBytes("downgrade.kept", *kept);
+    }
+    Downgraded result;
+    MemoryOutput out;
+    result.outcome = downgrade(
+        currentFile, kept != nullptr ? &keptFile : nullptr, out.get(),
+        [&](const FieldLoss& loss) { result.losses.push_back(loss); }, [&] { ++result.blocks; });
+    result.bytes = out.take();
+    return result;
+}
+
 }  // namespace
 
 FileBytes upgradeBytes(FileKind kind, const FileBytes& old, std::uint8_t flavour)
@@ -93,18 +111,18 @@ FileBytes upgradeBytes(FileKind kind, const FileBytes& old, std::uint8_t flavour
 
 Downgraded downgradeBytes(FileKind kind, const FileBytes& current, const FileBytes* kept, std::uint8_t flavour)
 {
-    const InputFile currentFile = openBytes("downgrade.current", current);
-    InputFile keptFile;
-    if (kept != nullptr) {
-        keptFile = openBytes("downgrade.kept", *kept);
-    }
-    Downgraded result;
-    MemoryOutput out;
-    result.outcome = downgradeFile(
-        kind, currentFile, kept != nullptr ? &keptFile : nullptr, flavour, out.get(),
-        [&](const FieldLoss& loss) { result.losses.push_back(loss); }, [&] { ++result.blocks; });
-    result.bytes = out.take();
-    return result;
+    return downgradeWith(current, kept, [&](const InputFile& in, const InputFile* keptFile, std::FILE* out,
+                                            const LossSink& lost, const std::function<void()>& afterBlock) {
+        return downgradeFile(kind, in, keptFile, flavour, out, lost, afterBlock);
+    });
+}
+
+Downgraded downgradeAreaBytes(const FileBytes& current, const FileBytes* kept, const AreaChunking& chunking)
+{
+    return downgradeWith(current, kept, [&](const InputFile& in, const InputFile* keptFile, std::FILE* out,
+                                            const LossSink& lost, const std::function<void()>& afterBlock) {
+        return downgradeAreaFile(in, keptFile, out, lost, afterBlock, chunking);
+    });
 }
 
 std::vector<std::string> lossNames(const std::vector<FieldLoss>& losses)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "downgrade/downgrade_kinds.h"
 #include "downgrade/downgraded_file.h"
 #include "format/file_type.h"
 
@@ -28,6 +29,9 @@ struct Downgraded {
 // Downgrades `current`, with the kept old file `kept` when given. The files are written into the
 // current directory (a ScratchDir of the test's) and opened as the run opens them.
 Downgraded downgradeBytes(FileKind kind, const FileBytes& current, const FileBytes* kept, std::uint8_t flavour = 'H');
+
+// The same for an area file, read in chunks of `chunking`'s size.
+Downgraded downgradeAreaBytes(const FileBytes& current, const FileBytes* kept, const AreaChunking& chunking);
 
 // The losses as "record|field" texts, for comparing sets of them.
 std::vector<std::string> lossNames(const std::vector<FieldLoss>& losses);
