@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -116,10 +117,12 @@ TEST(AreaChunks, EndBetweenAreasAndTellWhatTheEndOfTheFileCutShort)
     }
 }
 
-AreaTagKey tagKey(const std::string& tag)
+// The key of the tag "T" followed by `number` in decimal.
+AreaTagKey tagKey(std::size_t number)
 {
     Bytes<21> field{};
-    std::copy(tag.begin(), tag.end(), field.begin());
+    field[0] = 'T';
+    std::snprintf(reinterpret_cast<char*>(field.data() + 1), field.size() - 1, "%zu", number);
     return areaTagKey(field);
 }
 
@@ -131,20 +134,20 @@ TEST(KeptAreaFields, KeepsTheFirstOfEachTagAsTheTableGrows)
             OldAreaDropped dropped{};
             dropped[0] = static_cast<std::uint8_t>(i);
             dropped[1] = static_cast<std::uint8_t>(round);
-            kept.add(tagKey("T" + std::to_string(i)), dropped);
+            kept.add(tagKey(i), dropped);
         }
     }
-    kept.add(tagKey(""), OldAreaDropped{7});
+    kept.add(AreaTagKey{}, OldAreaDropped{7});  // the empty tag
     EXPECT_EQ(kept.size(), 501u);
     for (std::size_t i = 0; i < 500; ++i) {
-        const OldAreaDropped* found = kept.find(tagKey("T" + std::to_string(i)));
+        const OldAreaDropped* found = kept.find(tagKey(i));
         ASSERT_NE(found, nullptr) << i;
         EXPECT_EQ((*found)[0], static_cast<std::uint8_t>(i));
         EXPECT_EQ((*found)[1], 0) << "the first of the tag";
     }
-    EXPECT_EQ(kept.find(tagKey(""))->front(), 7);
-    EXPECT_EQ(kept.find(tagKey("T500")), nullptr);
-    EXPECT_EQ(KeptAreaFields().find(tagKey("T1")), nullptr);
+    EXPECT_EQ(kept.find(AreaTagKey{})->front(), 7);
+    EXPECT_EQ(kept.find(tagKey(500)), nullptr);
+    EXPECT_EQ(KeptAreaFields().find(tagKey(1)), nullptr);
 }
 
 struct CurrentArea {
