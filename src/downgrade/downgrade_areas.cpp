@@ -41,6 +41,7 @@ struct alignas(128) AreaPart {
     std::vector<std::uint8_t> addresses;  // of the list at hand, 20 bytes each
     std::vector<LinkPlace> places;        // of the list at hand
     std::vector<bool> comesBack;          // of the list at hand, by place
+    std::vector<const OldAreaDropped*> kept;  // of the part's areas
 };
 
 // The parts of one chunk, `used` of them.
@@ -153,6 +154,7 @@ private:
     void downgradeRange(const std::uint8_t* bytes, std::span<const StoredArea> areas, std::size_t first,
                         AreaPart& part) const
     {
+        findKept(std::span(keys_).subspan(first, areas.size()), part.kept);
         for (std::size_t i = 0; i < areas.size(); ++i) {
             const std::uint8_t* record = bytes + areas[i].at;
             AreaImage image;
@@ -164,7 +166,7 @@ private:
                 lose(part, image, "record", quotedText(image.tag));
                 continue;
             }
-            const OldAreaImage old = downgradeAreaRecord(image, kept_.find(keys_[first + i]));
+            const OldAreaImage old = downgradeAreaRecord(image, part.kept[i]);
             append(part.output, &old, sizeof old);
             const std::size_t count = areas[i].entries;
             const bool wholeList = writeList(record + sizeof(AreaImage), count, part);
@@ -180,6 +182,24 @@ private:
             if (!wholeList) {
                 loseDroppedLinks(image, count, part);
             }
+        }
+    }
+
+    // What the kept file holds for each of `keys`, into `found`: many searches on their way at once,
+    // as each goes to memory at random.
+    void findKept(std::span<const AreaTagKey> keys, std::vector<const OldAreaDropped*>& found) const
+    {
+        constexpr std::size_t slotsAhead = 16;
+        constexpr std::size_t entriesAhead = 8;
+        found.resize(keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (i + slotsAhead < keys.size()) {
+                kept_.prefetch(keys[i + slotsAhead]);
+            }
+            if (i + entriesAhead < keys.size()) {
+                kept_.prefetchEntry(keys[i + entriesAhead]);
+            }
+            found[i] = kept_.find(keys[i]);
         }
     }
 

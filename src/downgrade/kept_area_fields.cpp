@@ -16,8 +16,10 @@ KeptAreaFields::KeptAreaFields(std::size_t most)
 {
     // Room for as many areas as the file can hold; where even that cannot be had, the table
     // grows as they come.
+    most = std::min(most, mostEntries);
     try {
         entries_.reserve(most);
+        preferLargePages(entries_.data(), most * sizeof(Entry));
         resize(std::bit_ceil(std::max<std::size_t>(64, most + most / 3 + 1)));
     } catch (const std::bad_alloc&) {
     }
@@ -28,13 +30,17 @@ void KeptAreaFields::add(const AreaTagKey& key, const OldAreaDropped& dropped)
     if (tooFull(entries_.size() + 1)) {
         resize(std::max<std::size_t>(64, 2 * slots_.size()));
     }
-    for (std::size_t i = slotOf(key);; i = (i + 1) & (slots_.size() - 1)) {
+    const std::uint64_t spread = SpreadTagKey{}(key);
+    for (std::size_t i = firstSlot(spread);; i = nextSlot(i)) {
         if (slots_[i] == 0) {
+            if (entries_.size() == mostEntries) {
+                throw std::bad_alloc();  // more areas than a slot can tell apart
+            }
+            slots_[i] = slotFor(spread, entries_.size());
             entries_.push_back({key, dropped});
-            slots_[i] = entries_.size();
             return;
         }
-        if (entries_[slots_[i] - 1].key == key) {
+        if (mayHold(slots_[i], spread) && entries_[(slots_[i] & 0xFFFFFFFF) - 1].key == key) {
             return;  // a later area of a tag seen before
         }
     }
@@ -45,38 +51,61 @@ const OldAreaDropped* KeptAreaFields::find(const AreaTagKey& key) const
     if (slots_.empty()) {
         return nullptr;
     }
-    for (std::size_t i = slotOf(key);; i = (i + 1) & (slots_.size() - 1)) {
-        if (slots_[i] == 0) {
-            return nullptr;
+    const std::uint64_t spread = SpreadTagKey{}(key);
+    for (std::size_t i = firstSlot(spread); slots_[i] != 0; i = nextSlot(i)) {
+        if (mayHold(slots_[i], spread)) {
+            const Entry& entry = entries_[(slots_[i] & 0xFFFFFFFF) - 1];
+            if (entry.key == key) {
+                return &entry.dropped;
+            }
         }
-        const Entry& entry = entries_[slots_[i] - 1];
-        if (entry.key == key) {
-            return &entry.dropped;
+    }
+    return nullptr;
+}
+
+void KeptAreaFields::prefetch(const AreaTagKey& key) const
+{
+    if (!slots_.empty()) {
+        __builtin_prefetch(&slots_[firstSlot(SpreadTagKey{}(key))]);
+    }
+}
+
+void KeptAreaFields::prefetchEntry(const AreaTagKey& key) const
+{
+    if (!slots_.empty()) {
+        const Slot slot = slots_[firstSlot(SpreadTagKey{}(key))];
+        if (slot != 0) {
+            __builtin_prefetch(&entries_[(slot & 0xFFFFFFFF) - 1]);
         }
     }
 }
 
 void KeptAreaFields::resize(std::size_t slots)
 {
-    std::vector<std::size_t> fresh;
+    std::vector<Slot> fresh;
     fresh.reserve(slots);
-    preferLargePages(fresh.data(), slots * sizeof(std::size_t));
+    preferLargePages(fresh.data(), slots * sizeof(Slot));
     fresh.assign(slots, 0);
     slots_.swap(fresh);
+    shift_ = 64 - static_cast<unsigned>(std::countr_zero(slots_.size()));
     for (std::size_t place = 0; place < entries_.size(); ++place) {
-        std::size_t i = slotOf(entries_[place].key);
+        const std::uint64_t spread = SpreadTagKey{}(entries_[place].key);
+        std::size_t i = firstSlot(spread);
         while (slots_[i] != 0) {
-            i = (i + 1) & (slots_.size() - 1);
+            i = nextSlot(i);
         }
-        slots_[i] = place + 1;
+        slots_[i] = slotFor(spread, place);
     }
 }
 
-std::size_t KeptAreaFields::slotOf(const AreaTagKey& key) const
+std::size_t KeptAreaFields::firstSlot(std::uint64_t spread) const
 {
-    // The highest bits of the spread key pick the slot.
-    const auto shift = static_cast<unsigned>(64 - std::countr_zero(slots_.size()));
-    return shift == 64 ? 0 : static_cast<std::size_t>(SpreadTagKey{}(key) >> shift);
+    return shift_ == 64 ? 0 : static_cast<std::size_t>(spread >> shift_);
+}
+
+KeptAreaFields::Slot KeptAreaFields::slotFor(std::uint64_t spread, std::size_t place)
+{
+    return (spread & 0xFFFFFFFF) << 32 | (place + 1);
 }
 
 KeptAreaFields readKeptAreaFields(const InputFile& in, std::size_t chunkBytes)
@@ -84,13 +113,24 @@ KeptAreaFields readKeptAreaFields(const InputFile& in, std::size_t chunkBytes)
     KeptAreaFields kept(static_cast<std::size_t>(in.size() / (sizeof(OldAreaImage) + 1) + 1));
     constexpr std::size_t tagBytes = sizeof(OldAreaImage::tag);
     constexpr std::size_t droppedAt = offsetof(OldAreaImage, oldValues);
+    // The keys of a chunk's areas come first, so that the slots of those a little ahead are
+    // fetched while one is added.
+    constexpr std::size_t ahead = 8;
+    std::vector<AreaTagKey> keys;
     AreaChunks chunks(in, chunkBytes);
     while (chunks.next()) {
-        for (const StoredArea& area : chunks.areas()) {
-            const std::uint8_t* record = chunks.bytes() + area.at;
+        const std::span<const StoredArea> areas = chunks.areas();
+        keys.resize(areas.size());
+        for (std::size_t i = 0; i < areas.size(); ++i) {
+            keys[i] = areaTagKey(std::span(chunks.bytes() + areas[i].at, tagBytes));
+        }
+        for (std::size_t i = 0; i < areas.size(); ++i) {
+            if (i + ahead < areas.size()) {
+                kept.prefetch(keys[i + ahead]);
+            }
             OldAreaDropped dropped;
-            std::memcpy(dropped.data(), record + droppedAt, dropped.size());
-            kept.add(areaTagKey(std::span(record, tagBytes)), dropped);
+            std::memcpy(dropped.data(), chunks.bytes() + areas[i].at + droppedAt, dropped.size());
+            kept.add(keys[i], dropped);
         }
     }
     // A last record that the file cuts short counts where its tag is whole, with zeros for the
