@@ -1,8 +1,11 @@
 // The area file: each current area in file order goes back to its old record and its list, which
 // are written out; the record is converted again, and its list kept by the conversion's rule, to
-// find what it would lose.
+// find what it would lose. The last 20 bytes of each old record come from the kept file, whose
+// index is made while the first chunks of the current file are downgraded: those bytes are put
+// in as the output is handed on.
 #include <algorithm>
-#include <array>
+#include <chrono>
+#include <deque>
 #include <cstring>
 #include <future>
 #include <new>
@@ -33,21 +36,72 @@ constexpr std::size_t helperThreads = 4;
 constexpr std::size_t partsPerChunk = 4;
 constexpr std::size_t fewestAreasPerPart = 64;
 
+// The most output that waits for the kept file's index, and the most chunks handed on while
+// one is downgraded, so that those that waited go out while the next ones are made.
+constexpr std::size_t mostWaitingBytes = std::size_t{32} << 20;
+constexpr std::size_t chunksHandedOnAtOnce = 2;
+
 // What one part of a chunk gives, in file order, and the room it works in; apart from the next
 // part's in memory, so that the threads filling them do not share a cache line.
 struct alignas(128) AreaPart {
-    std::vector<std::uint8_t> output;
+    std::vector<std::uint8_t> output;     // the old records without their kept bytes, and lists
+    std::vector<std::size_t> recordsAt;   // where each old record starts in `output`
+    std::vector<AreaTagKey> keys;         // the tag of each, by which its kept bytes are found
     std::vector<FieldLoss> losses;
     std::vector<std::uint8_t> addresses;  // of the list at hand, 20 bytes each
     std::vector<LinkPlace> places;        // of the list at hand
     std::vector<bool> comesBack;          // of the list at hand, by place
-    std::vector<const OldAreaDropped*> kept;  // of the part's areas
+    std::vector<const OldAreaDropped*> kept;  // of the records, as they are handed on
 };
 
-// The parts of one chunk, `used` of them.
+// The parts of one chunk, `used` of them, and the bytes of their output.
 struct ChunkParts {
     std::vector<AreaPart> parts;
     std::size_t used = 0;
+    std::size_t outputBytes = 0;
+};
+
+// What the kept file gives, and how reading it went.
+struct KeptAreas {
+    KeptAreaFields fields;
+    DowngradeOutcome outcome;
+};
+
+// The kept file's index: made on a thread of its own for a current file of more than one chunk,
+// else at once, on the calling thread, before the current file is read.
+class KeptAreasAhead {
+public:
+    KeptAreasAhead(const InputFile* kept, std::size_t chunkBytes, bool alongside)
+    {
+        const auto read = [kept, chunkBytes] {
+            KeptAreas areas;
+            areas.fields = readKeptFile(
+                kept, [&](const InputFile& in) { return readKeptAreaFields(in, chunkBytes); }, areas.outcome);
+            return areas;
+        };
+        if (alongside) {
+            ahead_ = startAlongside(read);
+        } else {
+            areas_ = read();
+        }
+    }
+
+    // True once the index is made; with `wait`, once it is made.
+    bool atHand(bool wait)
+    {
+        if (ahead_.valid() && (wait || ahead_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
+            areas_ = ahead_.get();
+        }
+        return !ahead_.valid();
+    }
+
+    // Once at hand: how reading the kept file went, and what it gave.
+    const Outcome& read() const { return areas_.outcome.read; }
+    const KeptAreaFields& fields() const { return areas_.fields; }
+
+private:
+    KeptAreas areas_;
+    std::future<KeptAreas> ahead_;
 };
 
 void append(std::vector<std::uint8_t>& output, const void* data, std::size_t size)
@@ -76,14 +130,16 @@ bool listComesBackAsStored(const std::uint8_t* entries, std::size_t count)
 
 // The areas of a chunk go through three steps: which of them come first of their tag (in file
 // order, on the calling thread: a key each), their downgrade, kept list and round trip (in parts
-// on the worker team, each part's output and losses apart), then their output handed on and
-// their losses told in file order. The third step of a chunk is done with the second of the next
-// one, by one thread of the team while the others downgrade, so that the output is written while
-// more is made.
+// on the worker team, each part's output and losses apart), then, once the kept file's index is
+// at hand, their kept bytes put in, their output handed on and their losses told, in file order.
+// The chunks wait for the third step, in memory of bounded size, while the index is being made;
+// from then on the third step of the chunks before is done with the second of the next one, by
+// one thread of the team while the others downgrade, so that the output is written while more is
+// made.
 class AreaDowngrade {
 public:
-    AreaDowngrade(const KeptAreaFields& kept, std::FILE* out, const LossSink& lost,
-                  const std::function<void()>& afterBlock, std::size_t most, WorkerTeam& team)
+    AreaDowngrade(KeptAreasAhead& kept, std::FILE* out, const LossSink& lost, const std::function<void()>& afterBlock,
+                  std::size_t most, WorkerTeam& team)
         : kept_(kept), output_(out, afterBlock), lost_(lost), tags_(std::min(most, std::size_t{1} << 20)), team_(team)
     {
         try {
@@ -92,43 +148,61 @@ public:
         }
     }
 
-    // The areas of one chunk, whose bytes start at `bytes`, in file order; those of the chunk
-    // before are handed on meanwhile.
-    void take(const std::uint8_t* bytes, std::span<const StoredArea> areas, DowngradeOutcome& outcome)
+    // The areas of one chunk, whose bytes start at `bytes`, in file order; chunks before it are
+    // handed on meanwhile. False when the kept file could not be read (its read() tells why).
+    bool take(const std::uint8_t* bytes, std::span<const StoredArea> areas, DowngradeOutcome& outcome)
     {
         markFirstOfEachTag(bytes, areas);
-        ChunkParts& chunk = chunks_[filling_];
-        ChunkParts& before = chunks_[1 - filling_];
+        ChunkParts chunk = spareChunk();
         chunk.used = std::clamp<std::size_t>(areas.size() / fewestAreasPerPart, 1, partsPerChunk);
         if (chunk.parts.size() < chunk.used) {
             chunk.parts.resize(chunk.used);
         }
-        const std::size_t handing = before.used != 0 ? 1 : 0;  // the first to be taken
-        team_.run(handing + chunk.used, [&](std::size_t i) {
-            if (i < handing) {
-                handOn(before);
+        const bool keptAtHand = kept_.atHand(waitingBytes_ >= mostWaitingBytes);
+        if (keptAtHand && !kept_.read()) {
+            return false;
+        }
+        const std::size_t handing = keptAtHand ? std::min(waiting_.size(), chunksHandedOnAtOnce) : 0;
+        const std::size_t first = handing != 0 ? 1 : 0;  // the part that hands on, taken first
+        team_.run(first + chunk.used, [&](std::size_t i) {
+            if (i < first) {
+                for (std::size_t k = 0; k < handing; ++k) {
+                    handOn(waiting_[k]);
+                }
                 return;
             }
-            const std::size_t part = i - handing;
+            const std::size_t part = i - first;
             const std::size_t from = areas.size() * part / chunk.used;
             const std::size_t to = areas.size() * (part + 1) / chunk.used;
             downgradeRange(bytes, areas.subspan(from, to - from), from, chunk.parts[part]);
         });
-        tellLosses(before, outcome);
+        for (std::size_t i = 0; i < handing; ++i) {
+            done(outcome);
+        }
+        for (const AreaPart& part : std::span(chunk.parts).first(chunk.used)) {
+            chunk.outputBytes += part.output.size();
+        }
+        waitingBytes_ += chunk.outputBytes;
+        waiting_.push_back(std::move(chunk));
         outcome.records += tagsWritten_.size() - writtenBefore_;
-        filling_ = 1 - filling_;
+        return true;
+    }
+
+    // Hands on every chunk still waiting, once the kept file's index is made. False when the kept
+    // file could not be read.
+    bool handOnRest(DowngradeOutcome& outcome)
+    {
+        if (!kept_.atHand(true) || !kept_.read()) {
+            return false;
+        }
+        while (!waiting_.empty()) {
+            handOn(waiting_.front());
+            done(outcome);
+        }
+        return true;
     }
 
     bool ok() const { return output_.ok(); }
-
-    // Hands on the output and tells the losses of the last chunk taken.
-    void handOnLast(DowngradeOutcome& outcome)
-    {
-        ChunkParts& last = chunks_[1 - filling_];
-        handOn(last);
-        tellLosses(last, outcome);
-    }
-
     bool finish() { return output_.finish(); }  // true when all went out
 
 private:
@@ -149,12 +223,11 @@ private:
     }
 
     // Downgrades the areas of one part, the first of them the `first`-th of the chunk, into the
-    // part's output, and lists what they lose. Runs on any thread of the team: it changes nothing
-    // shared.
+    // part's output (the kept bytes of each old record left zero), and lists what they lose. Runs
+    // on any thread of the team: it changes nothing shared.
     void downgradeRange(const std::uint8_t* bytes, std::span<const StoredArea> areas, std::size_t first,
                         AreaPart& part) const
     {
-        findKept(std::span(keys_).subspan(first, areas.size()), part.kept);
         for (std::size_t i = 0; i < areas.size(); ++i) {
             const std::uint8_t* record = bytes + areas[i].at;
             AreaImage image;
@@ -166,12 +239,15 @@ private:
                 lose(part, image, "record", quotedText(image.tag));
                 continue;
             }
-            const OldAreaImage old = downgradeAreaRecord(image, part.kept[i]);
+            const OldAreaImage old = downgradeAreaRecord(image, nullptr);
+            part.recordsAt.push_back(part.output.size());
+            part.keys.push_back(keys_[first + i]);
             append(part.output, &old, sizeof old);
             const std::size_t count = areas[i].entries;
             const bool wholeList = writeList(record + sizeof(AreaImage), count, part);
 
-            // The round trip of the record: the old record converted as the run converts it.
+            // The round trip of the record: the old record converted as the run converts it (the
+            // conversion drops the kept bytes, so they need not be in yet).
             AreaImage upgraded{};
             convertOldAreaRecord(std::span(reinterpret_cast<const std::uint8_t*>(&old), sizeof old), upgraded);
             if (imagesDiffer(image, upgraded)) {
@@ -182,24 +258,6 @@ private:
             if (!wholeList) {
                 loseDroppedLinks(image, count, part);
             }
-        }
-    }
-
-    // What the kept file holds for each of `keys`, into `found`: many searches on their way at once,
-    // as each goes to memory at random.
-    void findKept(std::span<const AreaTagKey> keys, std::vector<const OldAreaDropped*>& found) const
-    {
-        constexpr std::size_t slotsAhead = 16;
-        constexpr std::size_t entriesAhead = 8;
-        found.resize(keys.size());
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            if (i + slotsAhead < keys.size()) {
-                kept_.prefetch(keys[i + slotsAhead]);
-            }
-            if (i + entriesAhead < keys.size()) {
-                kept_.prefetchEntry(keys[i + entriesAhead]);
-            }
-            found[i] = kept_.find(keys[i]);
         }
     }
 
@@ -249,19 +307,58 @@ private:
         part.losses.push_back(FieldLoss{FileKind::areas, escapedText(image.tag), field, value});
     }
 
-    // Hands the output of the parts of `chunk` to the stream, in file order.
+    // A set of parts to fill: one handed on before, whose vectors keep their room, or a new one.
+    ChunkParts spareChunk()
+    {
+        if (spare_.empty()) {
+            return {};
+        }
+        ChunkParts chunk = std::move(spare_.back());
+        spare_.pop_back();
+        return chunk;
+    }
+
+    // Puts the kept bytes into each old record of the parts of `chunk` and hands their output to
+    // the stream, in file order.
     void handOn(ChunkParts& chunk)
     {
+        constexpr std::size_t keptAt = offsetof(OldAreaImage, oldValues);
         for (AreaPart& part : std::span(chunk.parts).first(chunk.used)) {
+            findKept(part.keys, part.kept);
+            for (std::size_t i = 0; i < part.kept.size(); ++i) {
+                if (part.kept[i] != nullptr) {
+                    std::memcpy(part.output.data() + part.recordsAt[i] + keptAt, part.kept[i]->data(), part.kept[i]->size());
+                }
+            }
             std::copy(part.output.begin(), part.output.end(), output_.extend(part.output.size()));
             output_.extended();
-            part.output.clear();
         }
     }
 
-    // Tells the losses of the parts of `chunk`, in file order; the chunk is done with.
-    void tellLosses(ChunkParts& chunk, DowngradeOutcome& outcome)
+    // What the kept file holds for each of `keys`, into `found`: many searches on their way at once,
+    // as each goes to memory at random.
+    void findKept(std::span<const AreaTagKey> keys, std::vector<const OldAreaDropped*>& found) const
     {
+        constexpr std::size_t slotsAhead = 16;
+        constexpr std::size_t entriesAhead = 8;
+        const KeptAreaFields& kept = kept_.fields();
+        found.resize(keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (i + slotsAhead < keys.size()) {
+                kept.prefetch(keys[i + slotsAhead]);
+            }
+            if (i + entriesAhead < keys.size()) {
+                kept.prefetchEntry(keys[i + entriesAhead]);
+            }
+            found[i] = kept.find(keys[i]);
+        }
+    }
+
+    // Tells the losses of the first chunk waiting, which has been handed on, in file order, and
+    // keeps its parts for another chunk.
+    void done(DowngradeOutcome& outcome)
+    {
+        ChunkParts& chunk = waiting_.front();
         for (AreaPart& part : std::span(chunk.parts).first(chunk.used)) {
             outcome.losses += part.losses.size();
             if (lost_) {
@@ -270,11 +367,18 @@ private:
                 }
             }
             part.losses.clear();
+            part.output.clear();
+            part.recordsAt.clear();
+            part.keys.clear();
         }
+        waitingBytes_ -= chunk.outputBytes;
         chunk.used = 0;
+        chunk.outputBytes = 0;
+        spare_.push_back(std::move(chunk));
+        waiting_.pop_front();
     }
 
-    const KeptAreaFields& kept_;
+    KeptAreasAhead& kept_;
     BlockOutput output_;
     const LossSink& lost_;
     FirstOfEachTag tags_;
@@ -282,15 +386,10 @@ private:
     std::size_t writtenBefore_ = 0;        // areas written before the chunk at hand
     std::vector<AreaTagKey> keys_;         // of the chunk at hand, by area
     std::vector<std::uint8_t> firsts_;     // of the chunk at hand, by area: 1 for the first of its tag
-    std::array<ChunkParts, 2> chunks_;     // the chunk at hand's and the one before's, in turn
-    std::size_t filling_ = 0;              // which of them the chunk at hand fills
+    std::deque<ChunkParts> waiting_;       // downgraded, not yet handed on, in file order
+    std::size_t waitingBytes_ = 0;         // of their output
+    std::vector<ChunkParts> spare_;        // handed on, for chunks to come
     WorkerTeam& team_;
-};
-
-// What the kept file gives, and how reading it went.
-struct KeptAreas {
-    KeptAreaFields fields;
-    DowngradeOutcome outcome;
 };
 
 }  // namespace
@@ -306,42 +405,30 @@ DowngradeOutcome downgradeAreaFile(const InputFile& current, const InputFile* ke
                                    const AreaChunking& chunking)
 {
     return outcomeOf([&](DowngradeOutcome& outcome) {
-        const auto readKept = [kept, &chunking] {
-            KeptAreas read;
-            read.fields = readKeptFile(
-                kept, [&](const InputFile& in) { return readKeptAreaFields(in, chunking.chunkBytes); }, read.outcome);
-            return read;
-        };
-        // A file of more than one chunk has its kept file read alongside; a smaller one reads it
-        // first, on this thread, so that its file operations come in one order.
         const bool alongside = current.size() > chunking.chunkBytes;
-        KeptAreas keptAreas;
-        std::future<KeptAreas> keptAhead;
-        if (alongside) {
-            keptAhead = startAlongside(readKept);
-        } else {
-            keptAreas = readKept();
+        KeptAreasAhead keptAreas(kept, chunking.chunkBytes, alongside);
+        if (keptAreas.atHand(false) && !keptAreas.read()) {
+            outcome.read = keptAreas.read();
+            return;
         }
         WorkerTeam team(alongside ? helperThreads : 0);
         AreaChunks chunks(current, chunking.chunkBytes);
-        bool more = keptAreas.outcome.read && chunks.next();  // the first chunk is read meanwhile
-        if (keptAhead.valid()) {
-            keptAreas = keptAhead.get();
-        }
-        if (!keptAreas.outcome.read) {
-            outcome.read = keptAreas.outcome.read;
-            return;
-        }
-        AreaDowngrade downgrade(keptAreas.fields, out, lost, afterBlock,
+        AreaDowngrade downgrade(keptAreas, out, lost, afterBlock,
                                 static_cast<std::size_t>(current.size() / (sizeof(AreaImage) + 1) + 1), team);
-        for (; more; more = chunks.next()) {
-            downgrade.take(chunks.bytes(), chunks.areas(), outcome);
+        while (chunks.next()) {
+            if (!downgrade.take(chunks.bytes(), chunks.areas(), outcome)) {
+                outcome.read = keptAreas.read();
+                return;
+            }
             if (!downgrade.ok()) {
-                downgrade.handOnLast(outcome);
+                (void)downgrade.handOnRest(outcome);
                 return;
             }
         }
-        downgrade.handOnLast(outcome);
+        if (!downgrade.handOnRest(outcome)) {
+            outcome.read = keptAreas.read();
+            return;
+        }
         outcome.damage = chunks.damage();
         finishDowngrade(current, downgrade, outcome);
     });
