@@ -5,7 +5,6 @@
 
 #include "areas/area_record.h"
 #include "areas/stored_list.h"
-#include "downgrade/work_alongside.h"
 
 namespace zumgrade {
 
@@ -36,69 +35,49 @@ std::size_t scanWholeAreas(std::span<const std::uint8_t> bytes, std::vector<Stor
 
 AreaChunks::AreaChunks(const InputFile& in, std::size_t chunkBytes) : in_(in), chunkBytes_(chunkBytes) {}
 
-AreaChunks::~AreaChunks()
-{
-    if (reading_.valid()) {
-        reading_.wait();
-    }
-}
-
 bool AreaChunks::next()
 {
-    if (done_) {
+    if (ended_) {
         return false;
     }
     areas_.clear();
-    if (reading_.valid()) {
-        const std::size_t got = reading_.get();
-        chunk_.swap(ahead_);
-        held_ = carried_ + got;
-        ended_ = got < chunkBytes_;
-    } else {
-        ended_ = !readInto(chunk_, 0, chunkBytes_);
-    }
-    std::size_t whole = scanWholeAreas(std::span(chunk_).first(held_), areas_);
+    // What followed the last whole area of the chunk before starts this one.
+    const std::size_t carried = held_ - handedOut_;
+    std::memmove(chunk_.data(), chunk_.data() + handedOut_, carried);
+    held_ = carried;
+    handedOut_ = 0;
     // An area larger than a chunk: the chunk grows, by as much as it holds, until the area fits.
-    while (areas_.empty() && !ended_) {
-        ended_ = !readInto(chunk_, held_, std::max(chunkBytes_, held_));
-        whole = scanWholeAreas(std::span(chunk_).first(held_), areas_);
-    }
+    do {
+        ended_ = !readMore(std::max(chunkBytes_, held_));
+        handedOut_ = scanWholeAreas(std::span(chunk_).first(held_), areas_);
+    } while (areas_.empty() && !ended_);
     if (ended_) {
-        takeLastAreas(whole);
-        done_ = true;
-        return !areas_.empty();
+        takeLastAreas();
     }
-    // What follows the last whole area starts the next chunk, read while this one is worked on.
-    carried_ = held_ - whole;
-    if (ahead_.size() < carried_ + chunkBytes_) {
-        ahead_.resize(carried_ + chunkBytes_);
-    }
-    std::memcpy(ahead_.data(), chunk_.data() + whole, carried_);
-    reading_ = startAlongside([this] { return in_.readStraight(ahead_.data() + carried_, chunkBytes_); });
-    return true;
+    return !areas_.empty();
 }
 
-bool AreaChunks::readInto(std::vector<std::uint8_t>& into, std::size_t at, std::size_t size)
+bool AreaChunks::readMore(std::size_t size)
 {
-    if (into.size() < at + size) {
-        into.resize(at + size);
+    if (chunk_.size() < held_ + size) {
+        chunk_.resize(held_ + size);
     }
-    const std::size_t got = in_.readStraight(into.data() + at, size);
-    held_ = at + got;
+    const std::size_t got = in_.readStraight(chunk_.data() + held_, size);
+    held_ += got;
     return got == size;
 }
 
-void AreaChunks::takeLastAreas(std::size_t whole)
+void AreaChunks::takeLastAreas()
 {
-    const std::size_t rest = held_ - whole;
+    const std::size_t rest = held_ - handedOut_;
     if (rest < sizeof(AreaImage)) {
         damage_.trailingBytes = rest;
-        trailingPiece_ = std::span(chunk_).subspan(whole, rest);
+        trailingPiece_ = std::span(chunk_).subspan(handedOut_, rest);
         return;
     }
     // The file ends inside the list: every marker in view is an entry's, the last entry perhaps
     // cut off.
-    areas_.push_back({whole, (rest - sizeof(AreaImage)) / storedEntryBytes});
+    areas_.push_back({handedOut_, (rest - sizeof(AreaImage)) / storedEntryBytes});
     damage_.listCutShort = true;
 }
 

@@ -1,11 +1,10 @@
-// The current area file read in chunks of about a given size, each ending between two areas, so
-// that the areas of a chunk can be worked on in parts at once. The next chunk is read on a thread
-// of its own while the caller works on the one at hand.
+// An area file read in chunks of about a given size, each ending between two areas, so that the
+// areas of a chunk can be worked on in parts at once. The chunks are read straight into one
+// buffer, which the caller's work finds in its cache (a read ahead on a second thread was slower).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <future>
 #include <span>
 #include <vector>
 
@@ -30,7 +29,6 @@ public:
     AreaChunks(const InputFile& in, std::size_t chunkBytes);
     AreaChunks(const AreaChunks&) = delete;
     AreaChunks& operator=(const AreaChunks&) = delete;
-    ~AreaChunks();  // waits for a read still running
 
     // Brings in the next chunk; false when the file holds no more areas. The areas are read as
     // the current reader reads them: a trailing piece shorter than a record is dropped, and a
@@ -48,21 +46,19 @@ public:
     std::span<const std::uint8_t> trailingPiece() const { return trailingPiece_; }
 
 private:
-    // Reads up to `size` bytes into `into` at `at`, growing it to hold them; true when all came.
-    bool readInto(std::vector<std::uint8_t>& into, std::size_t at, std::size_t size);
-    // Of the chunk at hand, which ends the file, what follows its last whole area at `whole`: an
-    // area whose list is cut short, or a trailing piece.
-    void takeLastAreas(std::size_t whole);
+    // Reads up to `size` more bytes behind those held, growing the chunk to hold them; true when
+    // all came.
+    bool readMore(std::size_t size);
+    // Of the chunk at hand, which ends the file, what follows its last whole area: an area whose
+    // list is cut short, or a trailing piece.
+    void takeLastAreas();
 
     const InputFile& in_;
     std::size_t chunkBytes_;
-    std::vector<std::uint8_t> chunk_;  // at hand, `held_` bytes of it read
-    std::vector<std::uint8_t> ahead_;  // the next chunk, being read by `reading_`
+    std::vector<std::uint8_t> chunk_;  // `held_` bytes of it read
     std::size_t held_ = 0;
-    bool ended_ = false;               // the chunk at hand reaches the end of the file
-    bool done_ = false;                // every area has been handed out
-    std::future<std::size_t> reading_; // the bytes read into `ahead_` behind what was carried over
-    std::size_t carried_ = 0;          // bytes of the chunk before that went to `ahead_`'s start
+    std::size_t handedOut_ = 0;        // the bytes of the whole areas handed out
+    bool ended_ = false;               // the file has been read to its end
     std::vector<StoredArea> areas_;
     InputDamage damage_;
     std::span<const std::uint8_t> trailingPiece_;  // in `chunk_`, which stays as it is from then on
