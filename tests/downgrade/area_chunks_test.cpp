@@ -32,6 +32,7 @@ using test::downgradeAreaBytes;
 using test::downgradeBytes;
 using test::Downgraded;
 using test::FileBytes;
+using test::lossTexts;
 using test::ScratchDir;
 using test::upgradeBytes;
 using ::testing::ElementsAreArray;
@@ -209,16 +210,6 @@ FileBytes changedAreas(const FileBytes& old)
         areas[count / 2].links.push_back(makeAddress(9, 9, node, 0));
     }
     return currentFile(areas);
-}
-
-// The losses as "record|field|value" texts.
-std::vector<std::string> lossTexts(const std::vector<FieldLoss>& losses)
-{
-    std::vector<std::string> texts;
-    for (const FieldLoss& loss : losses) {
-        texts.push_back(loss.record + "|" + loss.field + "|" + loss.value);
-    }
-    return texts;
 }
 
 TEST(DowngradedAreaFile, InChunksOnSeveralThreadsGivesWhatTheFileInOnePieceGives)

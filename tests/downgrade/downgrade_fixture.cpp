@@ -134,4 +134,13 @@ std::vector<std::string> lossNames(const std::vector<FieldLoss>& losses)
     return names;
 }
 
+std::vector<std::string> lossTexts(const std::vector<FieldLoss>& losses)
+{
+    std::vector<std::string> texts;
+    for (const FieldLoss& loss : losses) {
+        texts.push_back(loss.record + "|" + loss.field + "|" + loss.value);
+    }
+    return texts;
+}
+
 }  // namespace zumgrade::test

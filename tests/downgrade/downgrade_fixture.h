@@ -36,4 +36,7 @@ Downgraded downgradeAreaBytes(const FileBytes& current, const FileBytes* kept, c
 // The losses as "record|field" texts, for comparing sets of them.
 std::vector<std::string> lossNames(const std::vector<FieldLoss>& losses);
 
+// The losses as "record|field|value" texts.
+std::vector<std::string> lossTexts(const std::vector<FieldLoss>& losses);
+
 }  // namespace zumgrade::test

@@ -30,6 +30,7 @@ namespace zumgrade {
 namespace {
 
 using test::FileBytes;
+using test::lossTexts;
 using test::Downgraded;
 using test::downgradeBytes;
 using test::addressSpaceCanBeLimited;
@@ -56,16 +57,6 @@ template <typename Image>
 void putImage(FileBytes& bytes, std::size_t offset, const Image& image)
 {
     std::memcpy(bytes.data() + offset, &image, sizeof image);
-}
-
-// The losses as "record|field|value" texts.
-std::vector<std::string> lossTexts(const std::vector<FieldLoss>& losses)
-{
-    std::vector<std::string> texts;
-    for (const FieldLoss& loss : losses) {
-        texts.push_back(loss.record + "|" + loss.field + "|" + loss.value);
-    }
-    return texts;
 }
 
 TEST(DowngradedFile, NodeLossesNameTheAddressTheFieldAndItsValue)
