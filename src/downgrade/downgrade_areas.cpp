@@ -36,8 +36,9 @@ constexpr std::size_t helperThreads = 4;
 constexpr std::size_t partsPerChunk = 4;
 constexpr std::size_t fewestAreasPerPart = 64;
 
-// The most output that waits for the kept file's index, and the most chunks handed on while
-// one is downgraded, so that those that waited go out while the next ones are made.
+// The most memory that the output and losses of chunks waiting for the kept file's index take,
+// and the most chunks handed on while one is downgraded, so that those that waited go out while
+// the next ones are made.
 constexpr std::size_t mostWaitingBytes = std::size_t{32} << 20;
 constexpr std::size_t chunksHandedOnAtOnce = 2;
 
@@ -54,12 +55,18 @@ struct alignas(128) AreaPart {
     std::vector<const OldAreaDropped*> kept;  // of the records, as they are handed on
 };
 
-// The parts of one chunk, `used` of them, and the bytes of their output.
+// The parts of one chunk, `used` of them, and about the memory their output and losses take.
 struct ChunkParts {
     std::vector<AreaPart> parts;
     std::size_t used = 0;
-    std::size_t outputBytes = 0;
+    std::size_t heldBytes = 0;
 };
+
+// About the memory that `loss` takes.
+std::size_t bytesOf(const FieldLoss& loss)
+{
+    return sizeof loss + loss.record.size() + loss.field.size() + loss.value.size();
+}
 
 // What the kept file gives, and how reading it went.
 struct KeptAreas {
@@ -180,9 +187,12 @@ public:
             done(outcome);
         }
         for (const AreaPart& part : std::span(chunk.parts).first(chunk.used)) {
-            chunk.outputBytes += part.output.size();
+            chunk.heldBytes += part.output.size();
+            for (const FieldLoss& loss : part.losses) {
+                chunk.heldBytes += bytesOf(loss);
+            }
         }
-        waitingBytes_ += chunk.outputBytes;
+        waitingBytes_ += chunk.heldBytes;
         waiting_.push_back(std::move(chunk));
         outcome.records += tagsWritten_.size() - writtenBefore_;
         return true;
@@ -371,9 +381,9 @@ private:
             part.recordsAt.clear();
             part.keys.clear();
         }
-        waitingBytes_ -= chunk.outputBytes;
+        waitingBytes_ -= chunk.heldBytes;
         chunk.used = 0;
-        chunk.outputBytes = 0;
+        chunk.heldBytes = 0;
         spare_.push_back(std::move(chunk));
         waiting_.pop_front();
     }
@@ -387,7 +397,7 @@ private:
     std::vector<AreaTagKey> keys_;         // of the chunk at hand, by area
     std::vector<std::uint8_t> firsts_;     // of the chunk at hand, by area: 1 for the first of its tag
     std::deque<ChunkParts> waiting_;       // downgraded, not yet handed on, in file order
-    std::size_t waitingBytes_ = 0;         // of their output
+    std::size_t waitingBytes_ = 0;         // about the memory they take
     std::vector<ChunkParts> spare_;        // handed on, for chunks to come
     WorkerTeam& team_;
 };
