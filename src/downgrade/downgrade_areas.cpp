@@ -5,8 +5,8 @@
 // in as the output is handed on.
 #include <algorithm>
 #include <chrono>
-#include <deque>
 #include <cstring>
+#include <deque>
 #include <future>
 #include <new>
 #include <span>
@@ -36,10 +36,8 @@ constexpr std::size_t helperThreads = 4;
 constexpr std::size_t partsPerChunk = 4;
 constexpr std::size_t fewestAreasPerPart = 64;
 
-// The most memory that the output and losses of chunks waiting for the kept file's index take,
-// and the most chunks handed on while one is downgraded, so that those that waited go out while
-// the next ones are made.
-constexpr std::size_t mostWaitingBytes = std::size_t{32} << 20;
+// The most chunks handed on while one is downgraded, so that those that waited for the kept
+// file's index go out while the next ones are made.
 constexpr std::size_t chunksHandedOnAtOnce = 2;
 
 // What one part of a chunk gives, in file order, and the room it works in; apart from the next
@@ -93,7 +91,7 @@ public:
         }
     }
 
-    // True once the index is made; with `wait`, once it is made.
+    // True once the index is made; with `wait`, it is waited for.
     bool atHand(bool wait)
     {
         if (ahead_.valid() && (wait || ahead_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
@@ -145,9 +143,16 @@ bool listComesBackAsStored(const std::uint8_t* entries, std::size_t count)
 // made.
 class AreaDowngrade {
 public:
+    // `most` is the most areas the file can hold; chunks that wait for the kept file's index hold
+    // about `mostWaitingBytes` at the most.
     AreaDowngrade(KeptAreasAhead& kept, std::FILE* out, const LossSink& lost, const std::function<void()>& afterBlock,
-                  std::size_t most, WorkerTeam& team)
-        : kept_(kept), output_(out, afterBlock), lost_(lost), tags_(std::min(most, std::size_t{1} << 20)), team_(team)
+                  std::size_t most, std::size_t mostWaitingBytes, WorkerTeam& team)
+        : kept_(kept),
+          output_(out, afterBlock),
+          lost_(lost),
+          tags_(std::min(most, std::size_t{1} << 20)),
+          mostWaitingBytes_(mostWaitingBytes),
+          team_(team)
     {
         try {
             tagsWritten_.reserve(most);
@@ -165,7 +170,7 @@ public:
         if (chunk.parts.size() < chunk.used) {
             chunk.parts.resize(chunk.used);
         }
-        const bool keptAtHand = kept_.atHand(waitingBytes_ >= mostWaitingBytes);
+        const bool keptAtHand = kept_.atHand(waitingBytes_ >= mostWaitingBytes_);
         if (keptAtHand && !kept_.read()) {
             return false;
         }
@@ -398,6 +403,7 @@ private:
     std::vector<std::uint8_t> firsts_;     // of the chunk at hand, by area: 1 for the first of its tag
     std::deque<ChunkParts> waiting_;       // downgraded, not yet handed on, in file order
     std::size_t waitingBytes_ = 0;         // about the memory they take
+    std::size_t mostWaitingBytes_;
     std::vector<ChunkParts> spare_;        // handed on, for chunks to come
     WorkerTeam& team_;
 };
@@ -424,7 +430,8 @@ DowngradeOutcome downgradeAreaFile(const InputFile& current, const InputFile* ke
         WorkerTeam team(alongside ? helperThreads : 0);
         AreaChunks chunks(current, chunking.chunkBytes);
         AreaDowngrade downgrade(keptAreas, out, lost, afterBlock,
-                                static_cast<std::size_t>(current.size() / (sizeof(AreaImage) + 1) + 1), team);
+                                static_cast<std::size_t>(current.size() / (sizeof(AreaImage) + 1) + 1),
+                                chunking.mostWaitingBytes, team);
         while (chunks.next()) {
             if (!downgrade.take(chunks.bytes(), chunks.areas(), outcome)) {
                 outcome.read = keptAreas.read();

@@ -22,11 +22,13 @@ DowngradeOutcome downgradeAreaFile(const InputFile& current, const InputFile* ke
                                    const LossSink& lost, const std::function<void()>& afterBlock);
 
 // How the area file is read: in chunks of about `chunkBytes` (whose output makes a block). A file
-// of more than one chunk has its kept file read on a thread of its own meanwhile, and the areas of
-// each chunk downgraded in parts at once; a smaller one is read on the calling thread, the kept
-// file first. Tests lower the size to take the first way with small files.
+// of more than one chunk has its kept file's index made on a thread of its own meanwhile, while
+// the areas of each chunk are downgraded in parts at once, their output and losses waiting for
+// the index in about `mostWaitingBytes` at the most; a smaller file is read on the calling
+// thread, the kept file first. Tests lower the sizes to take the first way with small files.
 struct AreaChunking {
     std::size_t chunkBytes = std::size_t{1} << 20;
+    std::size_t mostWaitingBytes = std::size_t{32} << 20;
 };
 
 DowngradeOutcome downgradeAreaFile(const InputFile& current, const InputFile* kept, std::FILE* out,

@@ -240,10 +240,13 @@ TEST(DowngradedAreaFile, InChunksOnSeveralThreadsGivesWhatTheFileInOnePieceGives
         const Downgraded whole = downgradeBytes(FileKind::areas, c.current, c.kept);
         ASSERT_TRUE(whole.outcome.read.ok());
         ASSERT_TRUE(whole.outcome.written);
-        for (const std::size_t chunkBytes : {std::size_t{397}, std::size_t{3000}, std::size_t{20000}}) {
-            SCOPED_TRACE(std::string(c.what) + ", chunks of " + std::to_string(chunkBytes));
-            ASSERT_GT(c.current.size(), chunkBytes);
-            const Downgraded chunked = downgradeAreaBytes(c.current, c.kept, AreaChunking{chunkBytes});
+        // Chunks that never wait for the kept file's index, and chunks that may all wait for it.
+        const AreaChunking chunkings[] = {{397, 0}, {3000, 0}, {20000, 0}, {397, ~std::size_t{0}}, {3000, 5000}};
+        for (const AreaChunking& chunking : chunkings) {
+            SCOPED_TRACE(std::string(c.what) + ", chunks of " + std::to_string(chunking.chunkBytes) + ", waiting in " +
+                         std::to_string(chunking.mostWaitingBytes));
+            ASSERT_GT(c.current.size(), chunking.chunkBytes);
+            const Downgraded chunked = downgradeAreaBytes(c.current, c.kept, chunking);
             EXPECT_TRUE(chunked.outcome.read.ok());
             EXPECT_TRUE(chunked.outcome.written);
             EXPECT_TRUE(chunked.bytes == whole.bytes);
@@ -264,7 +267,7 @@ TEST(DowngradedAreaFile, InChunksAFailedReadOfEitherFileIsAFailureNeverItsEnd)
     const sample::OldDataSet set = sample::makeSampleDataSet({5, 60, 20, 6});
     const FileBytes old = sample::oldAreaFile(set.areas);
     const FileBytes current = changedAreas(old);
-    const AreaChunking chunking{2000};
+    const AreaChunking chunking{2000, ~std::size_t{0}};
     fs::resetFaults();
     ASSERT_TRUE(downgradeAreaBytes(current, &old, chunking).outcome.read.ok());
     const unsigned reads = fs::callsMade(fs::Call::read);
