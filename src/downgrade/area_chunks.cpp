@@ -42,10 +42,11 @@ bool AreaChunks::next()
     }
     areas_.clear();
     // What followed the last whole area of the chunk before starts this one.
-    const std::size_t carried = held_ - handedOut_;
-    std::memmove(chunk_.data(), chunk_.data() + handedOut_, carried);
-    held_ = carried;
-    handedOut_ = 0;
+    if (handedOut_ != 0) {
+        std::memmove(chunk_.data(), chunk_.data() + handedOut_, held_ - handedOut_);
+        held_ -= handedOut_;
+        handedOut_ = 0;
+    }
     // An area larger than a chunk: the chunk grows, by as much as it holds, until the area fits.
     do {
         ended_ = !readMore(std::max(chunkBytes_, held_));
