@@ -29,10 +29,11 @@
 namespace zumgrade {
 namespace {
 
-// Threads besides the calling one that work on the areas of a chunk, the parts a chunk is cut
-// into, and the fewest areas a part has: a smaller part costs more in handing it over than it
-// saves.
-constexpr std::size_t helperThreads = 4;
+// Threads besides the calling one that work on the areas of a chunk (one hands on while the
+// others downgrade; more gained nothing while the node file is downgraded alongside, whose
+// threads the processors are needed for), the parts a chunk is cut into, and the fewest areas a
+// part has: a smaller part costs more in handing it over than it saves.
+constexpr std::size_t helperThreads = 2;
 constexpr std::size_t partsPerChunk = 4;
 constexpr std::size_t fewestAreasPerPart = 64;
 

@@ -24,11 +24,14 @@ DowngradeOutcome downgradeAreaFile(const InputFile& current, const InputFile* ke
 // How the area file is read: in chunks of about `chunkBytes` (whose output makes a block). A file
 // of more than one chunk has its kept file's index made on a thread of its own meanwhile, while
 // the areas of each chunk are downgraded in parts at once, their output and losses waiting for
-// the index in about `mostWaitingBytes` at the most; a smaller file is read on the calling
-// thread, the kept file first. Tests lower the sizes to take the first way with small files.
+// the index in about `mostWaitingBytes` at the most (with none, the first chunk waits for it); a
+// smaller file is read on the calling thread, the kept file first. Tests lower the sizes to take
+// the first way with small files. Chunks that wait while the index is made take processors and
+// fresh memory from the node file's downgrade alongside, which made the whole downgrade slower
+// at 10^6 nodes: by default none waits.
 struct AreaChunking {
     std::size_t chunkBytes = std::size_t{1} << 20;
-    std::size_t mostWaitingBytes = std::size_t{32} << 20;
+    std::size_t mostWaitingBytes = 0;
 };
 
 DowngradeOutcome downgradeAreaFile(const InputFile& current, const InputFile* kept, std::FILE* out,
