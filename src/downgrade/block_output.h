@@ -9,8 +9,9 @@
 #include <cstdio>
 #include <functional>
 #include <future>
-#include <system_error>
 #include <vector>
+
+#include "downgrade/work_alongside.h"
 
 namespace zumgrade {
 
@@ -79,12 +80,7 @@ private:
         }
         writing_.swap(block_);
         block_.clear();
-        const auto writeBlock = [this] { return write(writing_); };
-        try {
-            pending_ = std::async(std::launch::async, writeBlock);
-        } catch (const std::system_error&) {
-            ok_ = writeBlock();  // no thread to be had: written here
-        }
+        pending_ = startAlongside([this] { return write(writing_); });
     }
 
     void awaitWrite()

@@ -14,7 +14,7 @@
 #include "downgrade/downgrade_kinds.h"
 #include "downgrade/field_losses.h"
 #include "downgrade/kept_fields.h"
-#include "downgrade/read_ahead.h"
+#include "downgrade/work_alongside.h"
 #include "downgrade/value_text.h"
 #include "nodes/node_record.h"
 #include "nodes/old_node_record.h"
@@ -214,7 +214,7 @@ DowngradeOutcome downgradeNodeFile(const InputFile& current, const InputFile* ke
             const bool more = got == chunkBytes;
             std::future<std::size_t> ahead;
             if (more) {
-                ahead = readAhead([&] { return readChunk(current, next); });
+                ahead = startAlongside([&] { return readChunk(current, next); });
             }
             downgrade.take(chunk, outcome);
             if (!downgrade.ok()) {

@@ -9,7 +9,7 @@
 #include <span>
 
 #include "address/net_address.h"
-#include "downgrade/read_ahead.h"
+#include "downgrade/work_alongside.h"
 #include "platform/large_pages.h"
 
 namespace zumgrade {
@@ -135,7 +135,7 @@ KeptNodeFields readKeptNodeFields(const InputFile& in, WorkerTeam* team)
         const bool more = got == bufferBytes;
         std::future<std::size_t> ahead;
         if (more) {
-            ahead = readAhead([&] { return in.readAt(next.get(), bufferBytes, offset); });
+            ahead = startAlongside([&] { return in.readAt(next.get(), bufferBytes, offset); });
         }
         addNodeEntries(std::span(chunk.get(), got), entries, team);
         if (!more) {

@@ -19,8 +19,10 @@
 
 namespace zumgrade {
 
+// Entries by a 64-bit key, sorted by the radix sort.
 template <typename Key, typename Value>
 class KeptFields {
+    static_assert(std::is_same_v<Key, std::uint64_t>);
 public:
     struct Entry {
         Key key;
@@ -31,12 +33,8 @@ public:
     // A team, when given, shares the sorting.
     explicit KeptFields(std::vector<Entry> entries, WorkerTeam* team = nullptr) : entries_(std::move(entries))
     {
-        // Both sorts are stable: of equal keys the first in the file comes first.
-        if constexpr (std::is_same_v<Key, std::uint64_t>) {
-            radixSortByKey(entries_, team);
-        } else {
-            std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
-        }
+        // The sort is stable: of equal keys the first in the file comes first.
+        radixSortByKey(entries_, team);
         entries_.erase(std::unique(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.key == b.key; }),
                        entries_.end());
     }

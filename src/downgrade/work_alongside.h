@@ -8,7 +8,7 @@
 namespace zumgrade {
 
 // Runs `work` on a thread of its own; where no thread can be had, when its result is asked for.
-// The future waits for the thread as it goes.
+// The future waits for the thread as it goes, so whatever `work` uses must outlive it.
 template <typename Work>
 auto startAlongside(Work&& work)
 {
