@@ -6,7 +6,6 @@
 #include <future>
 #include <new>
 #include <span>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -33,15 +32,16 @@ constexpr std::size_t recordsPerRead = ((std::size_t{1} << 20) + sizeof(OldNodeR
 constexpr std::size_t fewestRecordsPerPart = 512;
 
 // The team that shares the work on a node file of `records` records: up to seven threads besides
-// the calling one, no more than half the machine's processors. Where the processors outnumber the
-// team's threads and the four others that run meanwhile (the area file's, the reading's and the
-// two writers'), its threads wait for the next chunk awake, which comes within a millisecond.
+// the calling one, no more than half the processors the process may use. Where the processors
+// outnumber the team's threads and the four others that run meanwhile (the area file's, the
+// reading's and the two writers'), its threads wait for the next chunk awake, which comes within
+// a millisecond.
 WorkerTeam nodeTeam(std::size_t records)
 {
     if (records < 2 * fewestRecordsPerPart) {
         return WorkerTeam(0);
     }
-    const std::size_t processors = std::thread::hardware_concurrency();
+    const std::size_t processors = usableProcessors();
     const std::size_t helpers = std::clamp<std::size_t>(processors / 2, 1, 7);
     using namespace std::chrono_literals;
     return WorkerTeam(helpers, processors >= helpers + 1 + 4 ? 1000us : 0us);

@@ -1,10 +1,22 @@
 #include "platform/worker_team.h"
 
+#include <sched.h>
+
 #include <new>
 #include <system_error>
 #include <utility>
 
 namespace zumgrade {
+
+std::size_t usableProcessors()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+        return static_cast<std::size_t>(CPU_COUNT(&allowed));
+    }
+    return std::thread::hardware_concurrency();
+}
 
 WorkerTeam::WorkerTeam(std::size_t helpers, std::chrono::microseconds awake, const Start& start) : awake_(awake)
 {

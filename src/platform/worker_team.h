@@ -15,6 +15,10 @@
 
 namespace zumgrade {
 
+// The processors this process may run on: those of its affinity mask (a cpuset or `taskset` can
+// leave it fewer than the machine has), else the machine's.
+std::size_t usableProcessors();
+
 class WorkerTeam {
 public:
     // Starts `helpers` threads; fewer when not all can be had (none at all: the calling thread

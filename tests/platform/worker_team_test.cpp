@@ -1,6 +1,8 @@
 // The worker team, and the radix sort that shares its passes over the team.
 #include "platform/worker_team.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -59,6 +61,25 @@ TEST(WorkerTeam, DoesEveryPartOnceOverItsThreadsForEachPieceOfWork)
         }
         EXPECT_EQ(total, 2000 * 8);
     }
+}
+
+// A process confined to fewer processors than the machine has (by a cpuset or taskset) counts
+// only those.
+TEST(WorkerTeam, UsableProcessorsAreThoseThisProcessMayRunOn)
+{
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(usableProcessors(), static_cast<std::size_t>(CPU_COUNT(&before)));
+    int first = 0;
+    while (!CPU_ISSET(first, &before)) {
+        ++first;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(usableProcessors(), 1u);
+    ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
 }
 
 TEST(WorkerTeam, WithoutThreadsTheCallerDoesEveryPartInOrder)
