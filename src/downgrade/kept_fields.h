@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -19,26 +18,24 @@
 
 namespace zumgrade {
 
-// Entries by a 64-bit key, sorted by the radix sort.
-template <typename Key, typename Value>
-class KeptFields {
-    static_assert(std::is_same_v<Key, std::uint64_t>);
+// The dropped fields of each node by its address key (addressOrderKey), sorted by the radix sort.
+class KeptNodeFields {
 public:
     struct Entry {
-        Key key;
-        Value value;
+        std::uint64_t key;
+        OldNodeDropped value;
     };
 
     // Takes the entries in file order, repeated keys included, and keeps the first of each key.
     // A team, when given, shares the sorting.
-    explicit KeptFields(std::vector<Entry> entries, WorkerTeam* team = nullptr) : entries_(std::move(entries))
+    explicit KeptNodeFields(std::vector<Entry> entries, WorkerTeam* team = nullptr) : entries_(std::move(entries))
     {
         // The sort is stable: of equal keys the first in the file comes first.
         radixSortByKey(entries_, team);
         entries_.erase(std::unique(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.key == b.key; }),
                        entries_.end());
     }
-    KeptFields() = default;
+    KeptNodeFields() = default;
 
     // Where a search ended, so that the next one can start from there.
     struct Cursor {
@@ -48,13 +45,13 @@ public:
     // The value kept for `key`, or null. Keys asked in ascending order, as a file in order asks
     // them, cost a step each; a key lower than the one before costs a search, and so does the
     // first one asked with a fresh cursor.
-    const Value* find(const Key& key, Cursor& cursor) const
+    const OldNodeDropped* find(std::uint64_t key, Cursor& cursor) const
     {
         std::size_t& place = cursor.place;
         if (place == 0 || key < entries_[place - 1].key) {
             place = static_cast<std::size_t>(
                 std::lower_bound(entries_.begin(), entries_.end(), key,
-                                 [](const Entry& entry, const Key& k) { return entry.key < k; }) -
+                                 [](const Entry& entry, std::uint64_t k) { return entry.key < k; }) -
                 entries_.begin());
         }
         while (place < entries_.size() && entries_[place].key < key) {
@@ -62,7 +59,7 @@ public:
         }
         return place < entries_.size() && entries_[place].key == key ? &entries_[place].value : nullptr;
     }
-    const Value* find(const Key& key) { return find(key, cursor_); }
+    const OldNodeDropped* find(std::uint64_t key) { return find(key, cursor_); }
 
     std::size_t size() const { return entries_.size(); }
 
@@ -70,8 +67,6 @@ private:
     std::vector<Entry> entries_;  // in ascending order of their keys
     Cursor cursor_;               // where the last search of find(key) ended
 };
-
-using KeptNodeFields = KeptFields<std::uint64_t, OldNodeDropped>;
 
 // Reads the kept old node file open at its start to its end; the team, when given, shares the
 // sorting. May throw std::bad_alloc; the caller looks at the file's readOutcome().
